@@ -1,0 +1,43 @@
+# Small helpers shared by the folders of the project.
+
+# A deliverable: smallest code, unused sections dropped, symbols stripped,
+# and a copy in dist/<DIST_NAME>/ for users and outside checks.
+function(make_deliverable target)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
+  if(DIST_NAME)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}/"
+      VERBATIM)
+  endif()
+endfunction()
+
+# GoogleTest from Debian's sources, built with this tree's compiler.
+macro(use_googletest)
+  if(NOT TARGET GTest::gtest_main)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(NOT TARGET GTest::gtest_main)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+      add_library(GTest::gtest ALIAS gtest)
+    endif()
+  endif()
+endmacro()
+
+# A test program run under Wine as one ctest test (GoogleTest lists its cases).
+# Tests that change state every Wine test shares take the "wine-global" lock.
+function(add_wine_test name)
+  cmake_parse_arguments(ARG "GLOBAL_STATE" "TIMEOUT" "ARGS" ${ARGN})
+  if(NOT WINE_TESTS_RUN)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix LABELS wine)
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_GLOBAL_STATE)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-global)
+  endif()
+endfunction()

@@ -1,0 +1,46 @@
+#include "command_line.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Reads one argument starting at `pos`; leaves `pos` just after it.
+std::string NextArgument(std::string_view line, size_t& pos) {
+    for (;;) {
+        while (pos < line.size() && line[pos] != '\0' && IsBlank(line[pos])) ++pos;
+        if (pos + 1 < line.size() && line[pos] == '"' && line[pos + 1] == '"')
+            pos += 2;
+        else
+            break;
+    }
+    std::string argument;
+    while (pos < line.size() && line[pos] != '\0' && !IsBlank(line[pos])) {
+        if (line[pos] == '"') {
+            ++pos;
+            while (pos < line.size() && line[pos] != '\0' && line[pos] != '"') argument += line[pos++];
+            if (pos < line.size() && line[pos] == '"') ++pos;
+        } else {
+            argument += line[pos++];
+        }
+    }
+    return argument;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+    std::vector<std::string> arguments;
+    size_t pos = 0;
+    for (;;) {
+        std::string argument = NextArgument(commandLine, pos);
+        if (argument.empty()) break;
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+bool ArgumentsHaveSwitch(const std::vector<std::string>& arguments, std::string_view switchText) {
+    for (size_t k = arguments.size(); k > 1; --k)
+        if (arguments[k - 1] == switchText) return true;
+    return false;
+}

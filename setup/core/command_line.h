@@ -1,0 +1,16 @@
+// Splitting of the process command line into arguments. Pure: no Windows header.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits a whole command line (program name first) into its arguments.
+// A blank is any byte up to and including the space; a double-quoted stretch
+// may hold blanks and its quotes are dropped; a backslash is an ordinary byte;
+// an empty pair of quotes at the start of an argument is skipped; the list
+// ends at the first argument that comes out empty.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// True when one of arguments 1..n equals `switchText` exactly (case counts).
+// Searches from the last argument to the first; argument 0 is never looked at.
+bool ArgumentsHaveSwitch(const std::vector<std::string>& arguments, std::string_view switchText);

@@ -1,0 +1,421 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "../../win32/handles.h"
+
+namespace harness {
+
+namespace {
+
+using WineDosName = WCHAR*(CDECL*)(const char*);
+using WineUnixName = char*(CDECL*)(const WCHAR*);
+
+template <typename Function>
+Function Kernel32Export(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+std::string Narrow(const WCHAR* wide) {
+    int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1) WideCharToMultiByte(CP_ACP, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring Widen(const std::string& text) {
+    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(size > 0 ? size - 1 : 0, L'\0');
+    if (size > 1) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
+    return wide;
+}
+
+std::string ClassName(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string WindowText(HWND window) {
+    char text[8192] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                             2000, &copied))
+        return {};
+    return std::string(text, std::min<size_t>(copied, sizeof text - 1));
+}
+
+UniqueRegKey CreateKey(HKEY root, const std::string& key) {
+    UniqueRegKey opened;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("cannot create key " + key);
+    return opened;
+}
+
+}  // namespace
+
+// ---- paths -------------------------------------------------------------
+
+std::string UnixToWindowsPath(const std::string& unixPath) {
+    auto toDos = Kernel32Export<WineDosName>("wine_get_dos_file_name");
+    if (!toDos) return unixPath;
+    WCHAR* wide = toDos(unixPath.c_str());
+    if (!wide) return {};
+    std::string path = Narrow(wide);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return path;
+}
+
+std::string WindowsToUnixPath(const std::string& windowsPath) {
+    auto toUnix = Kernel32Export<WineUnixName>("wine_get_unix_file_name");
+    if (!toUnix) return windowsPath;
+    char* narrow = toUnix(Widen(windowsPath).c_str());
+    if (!narrow) return {};
+    std::string path = narrow;
+    HeapFree(GetProcessHeap(), 0, narrow);
+    return path;
+}
+
+std::string ThisProgramFolder() {
+    char path[MAX_PATH * 4] = {};
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string text = path;
+    return text.substr(0, text.find_last_of('\\') + 1);
+}
+
+std::string BuildFolder() {
+    std::string folder = UnixToWindowsPath(HARNESS_BUILD_DIR);
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+std::string FreshFolder(const std::string& name) {
+    std::string folder = "C:\\tests\\" + name + "\\";
+    RemoveTree(folder);
+    MakeFolders(folder);
+    return folder;
+}
+
+std::string SetupProgramBuilt() { return BuildFolder() + "setup\\uninstall.exe"; }
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+// ---- registry ----------------------------------------------------------
+
+void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const std::string& data) {
+    UniqueRegKey opened = CreateKey(root, key);
+    if (RegSetValueExA(opened.get(), name.empty() ? nullptr : name.c_str(), 0, type,
+                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set value " + key + " " + name);
+}
+
+void SetRegString(HKEY root, const std::string& key, const std::string& name, const std::string& text, DWORD type) {
+    SetRegValue(root, key, name, type, text + std::string(1, '\0'));
+}
+
+void SetRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value) {
+    SetRegValue(root, key, name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+std::optional<RegValue> GetRegValue(HKEY root, const std::string& key, const std::string& name) {
+    UniqueRegKey opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return std::nullopt;
+    const char* valueName = name.empty() ? nullptr : name.c_str();
+    RegValue value;
+    DWORD size = 0;
+    if (RegQueryValueExA(opened.get(), valueName, nullptr, &value.type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.data.assign(size, '\0');
+    if (RegQueryValueExA(opened.get(), valueName, nullptr, &value.type, reinterpret_cast<BYTE*>(value.data.data()),
+                         &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.data.resize(size);
+    return value;
+}
+
+std::optional<std::string> GetRegString(HKEY root, const std::string& key, const std::string& name) {
+    auto value = GetRegValue(root, key, name);
+    if (!value) return std::nullopt;
+    std::string text = value->data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+bool RegKeyExists(HKEY root, const std::string& key) {
+    UniqueRegKey opened;
+    return RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+}
+
+void DeleteRegTree(HKEY root, const std::string& key) { RegDeleteTreeA(root, key.c_str()), RegDeleteKeyA(root, key.c_str()); }
+
+void DeleteRegValue(HKEY root, const std::string& key, const std::string& name) {
+    UniqueRegKey opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS, opened.put()) == ERROR_SUCCESS)
+        RegDeleteValueA(opened.get(), name.empty() ? nullptr : name.c_str());
+}
+
+std::vector<std::string> RegValueNames(HKEY root, const std::string& key) {
+    std::vector<std::string> names;
+    UniqueRegKey opened;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.put()) != ERROR_SUCCESS) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[16384];
+        DWORD size = sizeof name;
+        if (RegEnumValueA(opened.get(), index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, size);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- files -------------------------------------------------------------
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    MakeFolders(path.substr(0, path.find_last_of('\\')));
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path) {
+    UniqueFileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return bytes;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FolderExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeFolders(const std::string& path) {
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty() || FolderExists(folder)) return;
+    size_t parent = folder.find_last_of('\\');
+    if (parent != std::string::npos && parent > 2) MakeFolders(folder.substr(0, parent));
+    CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+void CopyFileOrFail(const std::string& from, const std::string& to) {
+    MakeFolders(to.substr(0, to.find_last_of('\\')));
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) throw std::runtime_error("cannot copy " + from + " to " + to);
+}
+
+void RemoveTree(const std::string& path) {
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(folder.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    if (find) {
+        do {
+            std::string name = entry.cFileName;
+            if (name != "." && name != "..") RemoveTree(folder + "\\" + name);
+        } while (FindNextFileA(find.get(), &entry));
+    }
+    find.reset();
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+}
+
+static void ListInto(const std::string& base, const std::string& relative, std::vector<std::string>& out) {
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((base + relative + "*").c_str(), &entry));
+    if (!find) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            out.push_back(relative + name + "@");
+        } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(relative + name + "\\");
+            ListInto(base, relative + name + "\\", out);
+        } else {
+            out.push_back(relative + name);
+        }
+    } while (FindNextFileA(find.get(), &entry));
+}
+
+std::vector<std::string> ListTree(const std::string& folder) {
+    std::vector<std::string> entries;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\') base += '\\';
+    ListInto(base, "", entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// ---- dialogs -----------------------------------------------------------
+
+const char* IconName(Icon icon) {
+    switch (icon) {
+        case Icon::None: return "no icon";
+        case Icon::Warning: return "warning";
+        case Icon::Question: return "question";
+        case Icon::Information: return "information";
+        case Icon::Error: return "error";
+        case Icon::Other: return "other icon";
+    }
+    return "?";
+}
+
+std::string Dialog::ToString() const {
+    std::string result = "[" + caption + "] \"" + text + "\" " + IconName(icon) + " buttons:";
+    for (int id : buttons) result += " " + std::to_string(id);
+    return result;
+}
+
+bool operator==(const Dialog& a, const Dialog& b) {
+    return a.caption == b.caption && a.text == b.text && a.icon == b.icon && a.buttons == b.buttons;
+}
+
+static Icon IconOf(HWND dialog) {
+    HWND iconControl = GetDlgItem(dialog, 1088);
+    if (!iconControl || !IsWindowVisible(iconControl)) return Icon::None;
+    DWORD_PTR shown = 0;
+    SendMessageTimeoutA(iconControl, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown);
+    if (!shown) return Icon::None;
+    const std::pair<LPCSTR, Icon> known[] = {{IDI_WARNING, Icon::Warning},
+                                             {IDI_QUESTION, Icon::Question},
+                                             {IDI_INFORMATION, Icon::Information},
+                                             {IDI_ERROR, Icon::Error}};
+    for (const auto& [id, icon] : known)
+        if (reinterpret_cast<DWORD_PTR>(LoadIconA(nullptr, id)) == shown) return icon;
+    return Icon::Other;
+}
+
+Dialog DescribeDialog(HWND window) {
+    Dialog dialog;
+    dialog.window = window;
+    dialog.caption = WindowText(window);
+    if (HWND text = GetDlgItem(window, 0xFFFF)) dialog.text = WindowText(text);
+    dialog.icon = IconOf(window);
+    struct Collect {
+        static BOOL CALLBACK Child(HWND child, LPARAM param) {
+            auto* ids = reinterpret_cast<std::vector<int>*>(param);
+            LONG style = GetWindowLongA(child, GWL_STYLE);
+            LONG kind = style & BS_TYPEMASK;
+            if (ClassName(child) == "Button" && IsWindowVisible(child) && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON))
+                ids->push_back(GetDlgCtrlID(child));
+            return TRUE;
+        }
+    };
+    EnumChildWindows(window, Collect::Child, reinterpret_cast<LPARAM>(&dialog.buttons));
+    return dialog;
+}
+
+void PressButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+void SetControlText(HWND dialog, int id, const std::string& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 2000, &ignored);
+}
+
+std::string GetControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogs(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window) && ClassName(window) == "#32770")
+        search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs,
+                     const std::string& folder) {
+    RunResult result;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return result;
+    result.started = true;
+    UniqueKernelHandle processHandle(process.hProcess);
+    UniqueKernelHandle threadHandle(process.hThread);
+
+    std::set<HWND> answered;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (WaitForSingleObject(processHandle.get(), 25) == WAIT_OBJECT_0) break;
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (elapsed.count() > timeoutMs) {
+            result.timedOut = true;
+            TerminateProcess(processHandle.get(), 0xDEAD);
+            WaitForSingleObject(processHandle.get(), 5000);
+            break;
+        }
+        WindowSearch search{process.dwProcessId, {}};
+        EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
+        for (auto it = answered.begin(); it != answered.end();)
+            it = IsWindow(*it) ? std::next(it) : answered.erase(it);
+        for (HWND window : search.found) {
+            if (!answered.insert(window).second) continue;
+            Dialog dialog = DescribeDialog(window);
+            result.dialogs.push_back(dialog);
+            if (handler) handler(dialog);
+        }
+    }
+    GetExitCodeProcess(processHandle.get(), &result.exitCode);
+    return result;
+}
+
+DialogHandler PressInTurn(std::vector<int> buttons) {
+    auto index = std::make_shared<size_t>(0);
+    return [buttons = std::move(buttons), index](const Dialog& dialog) {
+        int id = *index < buttons.size() ? buttons[(*index)++] : IDCANCEL;
+        PressButton(dialog.window, id);
+    };
+}
+
+Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons) {
+    Dialog dialog;
+    dialog.caption = caption;
+    dialog.text = text;
+    dialog.icon = icon;
+    dialog.buttons = std::move(buttons);
+    return dialog;
+}
+
+}  // namespace harness

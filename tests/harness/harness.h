@@ -1,0 +1,106 @@
+// Test harness for Windows programs run under Wine: registry values with their
+// types, paths, files, and running a program while watching and answering
+// every dialog it shows. Every wait is bounded.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// ---- paths -------------------------------------------------------------
+std::string UnixToWindowsPath(const std::string& unixPath);
+std::string WindowsToUnixPath(const std::string& windowsPath);
+// Folder of the running test program, ending in a backslash.
+std::string ThisProgramFolder();
+// Folder of the built deliverables and fixtures (the build tree), ending in a backslash.
+std::string BuildFolder();
+// A fresh, empty folder under C:\ for one test; removed and made anew.
+std::string FreshFolder(const std::string& name);
+
+// ---- registry ----------------------------------------------------------
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::string data;  // raw bytes as stored
+};
+void SetRegValue(HKEY root, const std::string& key, const std::string& name, DWORD type, const std::string& data);
+// A REG_SZ/REG_EXPAND_SZ value stored with its terminating zero.
+void SetRegString(HKEY root, const std::string& key, const std::string& name, const std::string& text,
+                  DWORD type = REG_SZ);
+void SetRegDword(HKEY root, const std::string& key, const std::string& name, DWORD value);
+std::optional<RegValue> GetRegValue(HKEY root, const std::string& key, const std::string& name);
+// The text of a string value without its terminating zero; nullopt when absent.
+std::optional<std::string> GetRegString(HKEY root, const std::string& key, const std::string& name);
+bool RegKeyExists(HKEY root, const std::string& key);
+void DeleteRegTree(HKEY root, const std::string& key);
+void DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
+std::vector<std::string> RegValueNames(HKEY root, const std::string& key);
+
+// ---- files -------------------------------------------------------------
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::optional<std::string> ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+void MakeFolders(const std::string& path);
+void CopyFileOrFail(const std::string& from, const std::string& to);
+// Removes a test's own folder tree; does not follow links.
+void RemoveTree(const std::string& path);
+// Every path below `folder`, relative to it, sorted; folders end in "\".
+std::vector<std::string> ListTree(const std::string& folder);
+
+// ---- dialogs -----------------------------------------------------------
+enum class Icon { None, Warning, Question, Information, Error, Other };
+const char* IconName(Icon icon);
+
+// What a message box or dialog shows.
+struct Dialog {
+    HWND window = nullptr;
+    std::string caption;
+    std::string text;              // a message box's text (Static id 0xFFFF)
+    Icon icon = Icon::None;        // a message box's icon (Static id 1088)
+    std::vector<int> buttons;      // ids of the push buttons, in child order
+    std::string ToString() const;  // "caption | text | icon | buttons"
+};
+bool operator==(const Dialog& a, const Dialog& b);  // compares all but the window
+
+// Reads a dialog window of another process.
+Dialog DescribeDialog(HWND window);
+void PressButton(HWND dialog, int id);
+void SetControlText(HWND dialog, int id, const std::string& text);
+std::string GetControlText(HWND dialog, int id);
+
+// Called for each new top-level dialog window of the program; it answers it.
+using DialogHandler = std::function<void(const Dialog&)>;
+
+struct RunResult {
+    DWORD exitCode = 0xFFFFFFFF;
+    bool started = false;
+    bool timedOut = false;
+    std::vector<Dialog> dialogs;  // every dialog seen, in order
+};
+
+// Runs `commandLine` (program path first) in `folder` (empty: the current one),
+// lets `handler` answer every dialog, and ends it after `timeoutMs` at most.
+RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,
+                     const std::string& folder = "");
+
+// A handler that presses the given buttons in turn, one per dialog; a dialog
+// beyond them is closed with IDCANCEL (and shows up in RunResult::dialogs).
+DialogHandler PressInTurn(std::vector<int> buttons);
+
+// Expected message box, for comparisons with RunResult::dialogs.
+Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons);
+
+// The setup program as built, and a command line that starts it from `exePath`.
+std::string SetupProgramBuilt();
+std::string Quote(const std::string& text);
+
+}  // namespace harness
+
+#include <ostream>
+namespace harness {
+inline void PrintTo(const Dialog& dialog, std::ostream* out) { *out << dialog.ToString(); }
+}  // namespace harness
