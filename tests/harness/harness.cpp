@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "../../win32/handles.h"
+#include "probe/dialog_probe.h"
 
 namespace harness {
 
@@ -295,19 +296,32 @@ bool operator==(const Dialog& a, const Dialog& b) {
     return a.caption == b.caption && a.text == b.text && a.icon == b.icon && a.buttons == b.buttons;
 }
 
+// Icon handles are private to a process: the probe DLL, hooked into the
+// dialog's thread, recognises the icon there and answers through a property.
 static Icon IconOf(HWND dialog) {
-    HWND iconControl = GetDlgItem(dialog, 1088);
-    if (!iconControl || !IsWindowVisible(iconControl)) return Icon::None;
-    DWORD_PTR shown = 0;
-    SendMessageTimeoutA(iconControl, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown);
-    if (!shown) return Icon::None;
-    const std::pair<LPCSTR, Icon> known[] = {{IDI_WARNING, Icon::Warning},
-                                             {IDI_QUESTION, Icon::Question},
-                                             {IDI_INFORMATION, Icon::Information},
-                                             {IDI_ERROR, Icon::Error}};
-    for (const auto& [id, icon] : known)
-        if (reinterpret_cast<DWORD_PTR>(LoadIconA(nullptr, id)) == shown) return icon;
-    return Icon::Other;
+    static HMODULE probe = LoadLibraryA(UnixToWindowsPath(HARNESS_PROBE_DLL).c_str());
+    static auto hook = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(probe ? GetProcAddress(probe, "DialogProbeHook") : nullptr));
+    if (!hook) return Icon::Other;
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    HHOOK installed = SetWindowsHookExA(WH_GETMESSAGE, hook, probe, thread);
+    if (!installed) return Icon::Other;
+    static const UINT request = RegisterWindowMessageA(kDialogProbeMessage);
+    INT_PTR kind = 0;
+    for (int attempt = 0; attempt < 100 && kind == 0 && IsWindow(dialog); ++attempt) {
+        if (attempt % 10 == 0) PostMessageA(dialog, request, 0, 0);
+        Sleep(20);
+        kind = reinterpret_cast<INT_PTR>(GetPropA(dialog, kDialogProbeProperty));
+    }
+    UnhookWindowsHookEx(installed);
+    switch (kind) {
+        case kProbeNoIcon: return Icon::None;
+        case kProbeWarning: return Icon::Warning;
+        case kProbeQuestion: return Icon::Question;
+        case kProbeInformation: return Icon::Information;
+        case kProbeError: return Icon::Error;
+        default: return Icon::Other;
+    }
 }
 
 Dialog DescribeDialog(HWND window) {
