@@ -16,7 +16,10 @@ bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POIN
 
 void DeleteFolderTree(const std::string& folder) {
     if (!IsDeletableFolder(folder)) return;
-    const DWORD rootAttributes = GetFileAttributesA(folder.c_str());
+    // Asked with a trailing backslash, the system describes a link's target.
+    std::string entry = folder;
+    while (!entry.empty() && entry.back() == '\\') entry.pop_back();
+    const DWORD rootAttributes = GetFileAttributesA(entry.c_str());
     if (rootAttributes != INVALID_FILE_ATTRIBUTES && IsLink(rootAttributes)) return;
 
     // Breadth first: every folder stands after its parent.

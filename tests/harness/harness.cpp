@@ -245,6 +245,36 @@ void RemoveTree(const std::string& path) {
     RemoveDirectoryA(folder.c_str());
 }
 
+// Wine starts Unix programs given by their Z: path. Their exit codes do not
+// come through, so the caller checks the outcome itself (`done`), bounded.
+static void RunUnixCommand(const std::string& commandLine, const std::function<bool()>& done) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot run " + commandLine);
+    UniqueKernelHandle processHandle(process.hProcess);
+    UniqueKernelHandle threadHandle(process.hThread);
+    WaitForSingleObject(processHandle.get(), 10000);
+    for (int attempt = 0; attempt < 250 && !done(); ++attempt) Sleep(20);
+    if (!done()) throw std::runtime_error("failed: " + commandLine);
+}
+
+static bool IsLinkPath(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+void MakeFolderLink(const std::string& link, const std::string& target) {
+    RunUnixCommand("Z:\\bin\\ln -s -n -f " + Quote(WindowsToUnixPath(target)) + " " + Quote(WindowsToUnixPath(link)),
+                   [&] { return IsLinkPath(link); });
+}
+
+void RemoveLink(const std::string& link) {
+    RunUnixCommand("Z:\\bin\\rm -f " + Quote(WindowsToUnixPath(link)), [&] { return !IsLinkPath(link); });
+}
+
 static void ListInto(const std::string& base, const std::string& relative, std::vector<std::string>& out) {
     WIN32_FIND_DATAA entry;
     UniqueFindHandle find(FindFirstFileA((base + relative + "*").c_str(), &entry));

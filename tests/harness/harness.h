@@ -48,6 +48,11 @@ void MakeFolders(const std::string& path);
 void CopyFileOrFail(const std::string& from, const std::string& to);
 // Removes a test's own folder tree; does not follow links.
 void RemoveTree(const std::string& path);
+// A Unix symbolic link at `link` to the folder `target` (both Windows paths):
+// Windows programs under Wine see it as a directory that is a reparse point.
+void MakeFolderLink(const std::string& link, const std::string& target);
+// Removes such a link itself, never what it points to.
+void RemoveLink(const std::string& link);
 // Every path below `folder`, relative to it, sorted; folders end in "\".
 std::vector<std::string> ListTree(const std::string& folder);
 

@@ -64,6 +64,43 @@ TEST(DeleteFolderTree, RefusesFoldersNearTheDriveRoot) {
     RemoveTree(shallow);
 }
 
+// Links never lead the deletion outside its folder: a link to a folder with
+// files, and one to an empty folder (which Wine's RemoveDirectory would remove
+// through the link), both stay with their targets untouched.
+TEST(DeleteFolderTree, NeverEntersOrRemovesLinks) {
+    const std::string root = "C:\\Program Files\\KestrovaLinks\\";
+    const std::string outside = "C:\\users\\kestrova_outside\\";
+    RemoveTree(outside);
+    WriteFileBytes(outside + "full\\precious.txt", "precious");
+    MakeFolders(outside + "empty");
+    WriteFileBytes(root + "a.txt", "a");
+    WriteFileBytes(root + "sub\\b.txt", "b");
+    MakeFolderLink(root + "sub\\to_full", outside + "full");
+    MakeFolderLink(root + "to_empty", outside + "empty");
+
+    DeleteFolderTree(root);
+
+    EXPECT_EQ(ListTree(outside), (Entries{"empty\\", "full\\", "full\\precious.txt"}));
+    EXPECT_EQ(ListTree(root), (Entries{"sub\\", "sub\\to_full@", "to_empty@"}));
+    RemoveLink(root + "sub\\to_full");
+    RemoveLink(root + "to_empty");
+    RemoveTree(root);
+    RemoveTree(outside);
+}
+
+TEST(DeleteFolderTree, RefusesAFolderThatIsItselfALink) {
+    const std::string outside = "C:\\users\\kestrova_outside2\\";
+    const std::string link = "C:\\Program Files\\KestrovaLinkRoot";
+    RemoveTree(outside);
+    WriteFileBytes(outside + "precious.txt", "precious");
+    MakeFolderLink(link, outside);
+    DeleteFolderTree(link + "\\");
+    DeleteFolderTree(link);
+    EXPECT_TRUE(FileExists(outside + "precious.txt"));
+    RemoveLink(link);
+    RemoveTree(outside);
+}
+
 // ---- the -df mode of the real program --------------------------------
 
 const std::string kRefusedMessage = "Cannot delete the requested files!";
@@ -113,6 +150,22 @@ TEST(DeferredDeleteMode, RefusesOtherFoldersAndSaysSoOnlyWithPrompt) {
         EXPECT_TRUE(FileExists(outside + "data.txt")) << c.arguments;
     }
     EXPECT_TRUE(FolderExists("C:\\Program Files"));
+    RemoveTree(outside);
+}
+
+TEST(DeferredDeleteMode, LeavesLinkedFoldersOutsideAlone) {
+    const std::string root = "C:\\Program Files\\KestrovaDfLink\\";
+    const std::string outside = "C:\\users\\kestrova_df_outside\\";
+    RemoveTree(outside);
+    WriteFileBytes(outside + "precious.txt", "precious");
+    WriteFileBytes(root + "bar.dll", "x");
+    MakeFolderLink(root + "outside", outside);
+    RunResult run = RunDf("-df " + Quote(root) + " -prompt");
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(ListTree(root), Entries{"outside@"});
+    EXPECT_EQ(ListTree(outside), Entries{"precious.txt"});
+    RemoveLink(root + "outside");
+    RemoveTree(root);
     RemoveTree(outside);
 }
 
