@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine in the given throwaway prefix:
 #   run.sh PREFIX program.exe [arguments...]
 # The prefix is made (or refreshed from its golden copy) when it does not exist.
-prefix=$1
+prefix=$(realpath -m "$1")
 shift
 here=$(dirname "$0")
 [ -f "$prefix/system.reg" ] || "$here/prefix.sh" up "$prefix" >/dev/null 2>&1

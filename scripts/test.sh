@@ -1,0 +1,39 @@
+#!/bin/sh
+# Sets up the machine, then builds and tests every preset:
+#   native  the pure core with AddressSanitizer and UndefinedBehaviorSanitizer
+#   win64   the deliverables and their tests under Wine
+#   win32   the 32-bit deliverables, checked statically
+# Ends with one line "N passed, N failed" over all presets; exits non-zero on any failure.
+set -u
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+scripts/setup.sh || exit 1
+passed=0
+failed=0
+status=0
+for preset in native win64 win32; do
+    echo "=== $preset ==="
+    if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2; }; then
+        echo "build of $preset failed"
+        status=1
+        continue
+    fi
+    log=$(mktemp)
+    ctest --preset "$preset" 2>&1 | tee "$log"
+    summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+    if [ -z "$summary" ]; then
+        echo "ctest of $preset gave no summary"
+        status=1
+    else
+        total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
+        bad=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+        [ "$bad" -eq 0 ] || status=1
+    fi
+    rm -f "$log"
+done
+echo "wall time: $(( $(date +%s) - started )) s"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
+exit $status
