@@ -62,3 +62,33 @@ using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using UniqueFindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
 using UniqueFileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
+
+// CryptoAPI: a provider context, and the keys and hashes made with it.
+#include <wincrypt.h>
+
+struct CryptProviderTraits {
+    static HCRYPTPROV Invalid() { return 0; }
+    static void Close(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
+};
+struct CryptKeyTraits {
+    static HCRYPTKEY Invalid() { return 0; }
+    static void Close(HCRYPTKEY key) { CryptDestroyKey(key); }
+};
+struct CryptHashTraits {
+    static HCRYPTHASH Invalid() { return 0; }
+    static void Close(HCRYPTHASH hash) { CryptDestroyHash(hash); }
+};
+
+using UniqueCryptProvider = UniqueHandle<HCRYPTPROV, CryptProviderTraits>;
+using UniqueCryptKey = UniqueHandle<HCRYPTKEY, CryptKeyTraits>;
+using UniqueCryptHash = UniqueHandle<HCRYPTHASH, CryptHashTraits>;
+
+// WinINet: an Internet session, a connection or a request; all close alike.
+#include <wininet.h>
+
+struct InternetHandleTraits {
+    static HINTERNET Invalid() { return nullptr; }
+    static void Close(HINTERNET handle) { InternetCloseHandle(handle); }
+};
+
+using UniqueInternetHandle = UniqueHandle<HINTERNET, InternetHandleTraits>;

@@ -1,0 +1,40 @@
+#include "crypto_api.h"
+
+// Asked for explicitly: the base provider would otherwise make a 40-bit key, and
+// both deliverables must read what the other wrote on any provider.
+static constexpr DWORD kKeyFlags = CRYPT_EXPORTABLE | (128u << 16);
+
+TCryptoAPI::TCryptoAPI(ALG_ID algorithm, const char* providerName) : algorithm_(algorithm) {
+    CryptAcquireContextA(provider_.put(), nullptr, providerName, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT);
+}
+
+bool TCryptoAPI::SetKey(std::string_view passPhrase) {
+    keyReady_ = false;
+    key_.reset();
+    hash_.reset();
+    if (!CryptCreateHash(provider_.get(), CALG_MD5, 0, 0, hash_.put())) return false;
+    if (!CryptHashData(hash_.get(), reinterpret_cast<const BYTE*>(passPhrase.data()),
+                       static_cast<DWORD>(passPhrase.size()), 0))
+        return false;
+    if (!CryptDeriveKey(provider_.get(), algorithm_, hash_.get(), kKeyFlags, key_.put())) return false;
+    keyReady_ = true;
+    return true;
+}
+
+std::string TCryptoAPI::Decrypt(std::string_view data) {
+    std::string bytes(data);
+    if (!DecryptBytes(bytes.data(), bytes.size(), true)) return std::string();
+    return bytes;
+}
+
+bool TCryptoAPI::EncryptBytes(char* data, size_t length, bool final) {
+    if (!keyReady_) return false;
+    DWORD dataLength = static_cast<DWORD>(length);
+    return CryptEncrypt(key_.get(), 0, final, 0, reinterpret_cast<BYTE*>(data), &dataLength, dataLength) != FALSE;
+}
+
+bool TCryptoAPI::DecryptBytes(char* data, size_t length, bool final) {
+    if (!keyReady_) return false;
+    DWORD dataLength = static_cast<DWORD>(length);
+    return CryptDecrypt(key_.get(), 0, final, 0, reinterpret_cast<BYTE*>(data), &dataLength) != FALSE;
+}
