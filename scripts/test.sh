@@ -2,6 +2,7 @@
 # Sets up the machine, then builds and tests every preset:
 #   native  the pure core with AddressSanitizer and UndefinedBehaviorSanitizer
 #   win64   the deliverables and their tests under Wine
+#   fuzz    a bounded libFuzzer run of every fuzz target of the pure core
 #   win32   the 32-bit deliverables, checked statically
 # Ends with one line "N passed, N failed" over all presets; exits non-zero on any failure.
 set -u
@@ -11,7 +12,7 @@ scripts/setup.sh || exit 1
 passed=0
 failed=0
 status=0
-for preset in native win64 win32; do
+for preset in native fuzz win64 win32; do
     echo "=== $preset ==="
     if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2; }; then
         echo "build of $preset failed"
