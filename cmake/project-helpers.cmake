@@ -4,6 +4,9 @@
 # and a copy in dist/<DIST_NAME>/ for users and outside checks.
 function(make_deliverable target)
   target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp)
+  endif()
   if(DIST_NAME)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}"
