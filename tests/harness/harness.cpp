@@ -453,6 +453,21 @@ DialogHandler PressInTurn(std::vector<int> buttons) {
     };
 }
 
+static DWORD RunCookieTool(const std::string& arguments) {
+    RunResult run = RunProgram(Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments, nullptr, 20000);
+    if (!run.started || run.timedOut) throw std::runtime_error("cookie tool did not run: " + arguments);
+    return run.exitCode;
+}
+
+void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value) {
+    if (RunCookieTool("set " + Quote(url) + " " + Quote(name) + " " + Quote(value)) != 0)
+        throw std::runtime_error("cannot set cookie " + name);
+}
+
+bool CookieVisible(const std::string& url, const std::string& name) {
+    return RunCookieTool("get " + Quote(url) + " " + Quote(name)) == 0;
+}
+
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons) {
     Dialog dialog;
     dialog.caption = caption;

@@ -96,6 +96,11 @@ RunResult RunProgram(const std::string& commandLine, const DialogHandler& handle
 // beyond them is closed with IDCANCEL (and shows up in RunResult::dialogs).
 DialogHandler PressInTurn(std::vector<int> buttons);
 
+// The browser's cookie store as another process sees it (through a tool
+// process of its own, so that no cookie cache of this process is involved).
+void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value);
+bool CookieVisible(const std::string& url, const std::string& name);
+
 // Expected message box, for comparisons with RunResult::dialogs.
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons);
 
