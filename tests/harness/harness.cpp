@@ -96,6 +96,14 @@ std::string BuildFolder() {
     return folder;
 }
 
+std::string TempFolder() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof buffer, buffer);
+    std::string folder(buffer, length);
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
 std::string FreshFolder(const std::string& name) {
     std::string folder = "C:\\tests\\" + name + "\\";
     RemoveTree(folder);
@@ -383,6 +391,14 @@ void SetControlText(HWND dialog, int id, const std::string& text) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, 2000, &ignored);
+}
+
+void SetFirstEditText(HWND dialog, const std::string& text) {
+    HWND edit = FindWindowExA(dialog, nullptr, "Edit", nullptr);
+    DWORD_PTR ignored = 0;
+    if (edit)
+        SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                            &ignored);
 }
 
 std::string GetControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }

@@ -18,6 +18,8 @@ std::string WindowsToUnixPath(const std::string& windowsPath);
 std::string ThisProgramFolder();
 // Folder of the built deliverables and fixtures (the build tree), ending in a backslash.
 std::string BuildFolder();
+// The user's temporary folder, ending in a backslash.
+std::string TempFolder();
 // A fresh, empty folder under C:\ for one test; removed and made anew.
 std::string FreshFolder(const std::string& name);
 
@@ -75,6 +77,8 @@ bool operator==(const Dialog& a, const Dialog& b);  // compares all but the wind
 Dialog DescribeDialog(HWND window);
 void PressButton(HWND dialog, int id);
 void SetControlText(HWND dialog, int id, const std::string& text);
+// Types into the dialog's first edit field, whatever its id.
+void SetFirstEditText(HWND dialog, const std::string& text);
 std::string GetControlText(HWND dialog, int id);
 
 // Called for each new top-level dialog window of the program; it answers it.
