@@ -1,5 +1,7 @@
 #include "component_cipher.h"
 
+#include <string_view>
+
 #include "cipher_format.h"
 #include "crypto_api.h"
 
@@ -7,27 +9,30 @@ static std::string_view TextOrEmpty(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
 
-std::optional<std::string> EncryptToRawForm(const char* passPhrase, const char* plainText) {
+std::optional<ByteBuffer> EncryptToRawForm(const char* passPhrase, const char* plainText) {
     TCryptoAPI crypto(CALG_RC4);
     if (!crypto.SetKey(TextOrEmpty(passPhrase))) return std::nullopt;
-    std::string raw(kHeaderMarker);
-    raw += WithTrailerMarker(TextOrEmpty(plainText));
+    ByteBuffer raw;
+    if (!raw.Append(kHeaderMarker) || !raw.Append(TextOrEmpty(plainText)) || !raw.Append(kTrailerMarker))
+        return std::nullopt;
     if (!crypto.EncryptBytes(raw.data() + kMarkerLength, raw.size() - kMarkerLength, true)) return std::nullopt;
     return raw;
 }
 
-std::optional<std::string> EncryptText(const char* passPhrase, const char* plainText) {
+std::optional<ByteBuffer> EncryptText(const char* passPhrase, const char* plainText) {
     auto raw = EncryptToRawForm(passPhrase, plainText);
-    if (!raw || raw->find('\0') != std::string::npos) return std::nullopt;
+    if (!raw || raw->view().find('\0') != std::string_view::npos) return std::nullopt;
     return raw;
 }
 
-std::optional<std::string> DecryptText(const char* passPhrase, const char* encryptedText) {
-    std::string bytes(CiphertextPart(TextOrEmpty(encryptedText)));
+std::optional<ByteBuffer> DecryptText(const char* passPhrase, const char* encryptedText) {
+    ByteBuffer bytes;
+    if (!bytes.Append(CiphertextPart(TextOrEmpty(encryptedText)))) return std::nullopt;
     TCryptoAPI crypto(CALG_RC4);
     if (!crypto.SetKey(TextOrEmpty(passPhrase))) return std::nullopt;
     if (!crypto.DecryptBytes(bytes.data(), bytes.size(), true)) return std::nullopt;
-    return std::string(TextOfDecrypted(bytes));
+    bytes.Truncate(TextOfDecrypted(bytes.view()).size());
+    return bytes;
 }
 
 // Reading and writing share the file: the writer goes over the bytes the reader read.
@@ -42,14 +47,14 @@ static bool ReadSection(HANDLE file, char* section, DWORD& length) {
     return ReadFile(file, section, static_cast<DWORD>(kFileSectionSize), &length, nullptr) != FALSE;
 }
 
-std::string EncryptFileContents(const char* path, const std::string& filePassPhrase) {
-    if (filePassPhrase.empty()) return std::string();
+void EncryptFileContents(const char* path, const char* filePassPhrase) {
+    if (TextOrEmpty(filePassPhrase).empty()) return;
     TCryptoAPI crypto(CALG_RC4);
-    if (!crypto.SetKey(filePassPhrase)) return std::string();
+    if (!crypto.SetKey(filePassPhrase)) return;
     UniqueFileHandle reader = OpenExisting(path, GENERIC_READ);
-    if (!reader) return std::string();
+    if (!reader) return;
     UniqueFileHandle writer = OpenExisting(path, GENERIC_WRITE);
-    if (!writer) return std::string();
+    if (!writer) return;
     char section[kFileSectionSize];
     DWORD length = 0;
     // A short section, even an empty one, is the last.
@@ -59,22 +64,22 @@ std::string EncryptFileContents(const char* path, const std::string& filePassPhr
         DWORD written = 0;
         if (!WriteFile(writer.get(), section, length, &written, nullptr) || written != length) break;
     } while (length == kFileSectionSize);
-    return std::string();
 }
 
-std::string DecryptFileContents(const char* path, const std::string& filePassPhrase) {
-    if (filePassPhrase.empty()) return std::string();
+ByteBuffer DecryptFileContents(const char* path, const char* filePassPhrase) {
+    if (TextOrEmpty(filePassPhrase).empty()) return ByteBuffer();
     TCryptoAPI crypto(CALG_RC4);
-    if (!crypto.SetKey(filePassPhrase)) return std::string();
+    if (!crypto.SetKey(filePassPhrase)) return ByteBuffer();
     UniqueFileHandle reader = OpenExisting(path, GENERIC_READ);
-    if (!reader) return std::string();
-    std::string contents;
+    if (!reader) return ByteBuffer();
+    ByteBuffer contents;
     char section[kFileSectionSize];
     DWORD length = 0;
     do {
         if (!ReadSection(reader.get(), section, length)) break;
-        if (!crypto.DecryptBytes(section, length, true)) return std::string();
-        contents.append(section, length);
+        if (!crypto.DecryptBytes(section, length, true)) return ByteBuffer();
+        if (!contents.Append(std::string_view(section, length))) return ByteBuffer();
     } while (length == kFileSectionSize);
-    return std::string(TextBeforeZero(contents));
+    contents.Truncate(TextBeforeZero(contents.view()).size());
+    return contents;
 }

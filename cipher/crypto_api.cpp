@@ -21,12 +21,6 @@ bool TCryptoAPI::SetKey(std::string_view passPhrase) {
     return true;
 }
 
-std::string TCryptoAPI::Decrypt(std::string_view data) {
-    std::string bytes(data);
-    if (!DecryptBytes(bytes.data(), bytes.size(), true)) return std::string();
-    return bytes;
-}
-
 bool TCryptoAPI::EncryptBytes(char* data, size_t length, bool final) {
     if (!keyReady_) return false;
     DWORD dataLength = static_cast<DWORD>(length);

@@ -24,7 +24,12 @@ public:
 
     // The decrypted bytes, as many as given; "" without a key or when the
     // decryption fails. The key stream starts afresh with every call.
-    std::string Decrypt(std::string_view data);
+    // (Inline: only the setup program uses it; the component has no std::string.)
+    std::string Decrypt(std::string_view data) {
+        std::string bytes(data);
+        if (!DecryptBytes(bytes.data(), bytes.size(), true)) return std::string();
+        return bytes;
+    }
 
     // In place. With `final` the next call starts the key stream again from
     // its first byte; without, it goes on where this call stopped.

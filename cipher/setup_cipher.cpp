@@ -1,6 +1,7 @@
 #include "setup_cipher.h"
 
 #include "cipher_format.h"
+#include "letter_pairs.h"
 #include "path_text.h"
 
 std::string RC4ToText(const std::string& encryptedText, const std::string& passPhrase) {

@@ -4,12 +4,10 @@
 //
 // Raw form of a plain text of n bytes (n + 32 bytes in all):
 //   header marker (16 bytes, in clear) + RC4(plain text + trailer marker)
-// Stored form (registry values): every raw byte b as the two letters
-//   'A' + b % 16, 'A' + b / 16.
+// The stored form of the registry values is in letter_pairs.h.
 #pragma once
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 // Tells that a value is encrypted; a text that does not begin with it is plain text.
@@ -22,18 +20,10 @@ inline constexpr size_t kMarkerLength = 16;
 // starts again at the beginning of every section.
 inline constexpr size_t kFileSectionSize = 1000;
 
-// The stored form of raw bytes: two letters 'A'..'P' per byte.
-std::string TextToLetterPairs(std::string_view bytes);
-// The bytes of a stored form, pair by pair as ((c1 - 'A') + 16 * (c2 - 'A')) mod 256,
-// without rejecting letters outside 'A'..'P'; nullopt for an odd length.
-std::optional<std::string> LetterPairsToBytes(std::string_view stored);
-
 bool StartsWithHeaderMarker(std::string_view text);
 // The part of an encrypted text after the header marker (empty when there is none),
 // the marker itself not compared.
 std::string_view CiphertextPart(std::string_view encrypted);
-// `plain` followed by the trailer marker: what is enciphered.
-std::string WithTrailerMarker(std::string_view plain);
 // The strict reading of the setup program: the text before the trailer marker,
 // or nullopt when the decrypted bytes do not end with it.
 std::optional<std::string_view> TextBeforeTrailerMarker(std::string_view decrypted);

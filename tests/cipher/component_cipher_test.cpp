@@ -8,6 +8,7 @@
 #include "cipher_format.h"
 #include "component_cipher.h"
 #include "harness.h"
+#include "letter_pairs.h"
 #include "setup_cipher.h"
 #include "win32/handles.h"
 
@@ -19,6 +20,25 @@ std::string FromHex(const std::string& hex) {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
+}
+
+// Tests compare texts; the component holds them in ByteBuffers.
+std::optional<std::string> Text(const std::optional<ByteBuffer>& bytes) {
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->view());
+}
+
+std::optional<std::string> EncryptedText(const char* passPhrase, const char* plain) {
+    return Text(EncryptText(passPhrase, plain));
+}
+std::optional<std::string> DecryptedText(const char* passPhrase, const char* encrypted) {
+    return Text(DecryptText(passPhrase, encrypted));
+}
+std::optional<std::string> RawForm(const char* passPhrase, const char* plain) {
+    return Text(EncryptToRawForm(passPhrase, plain));
+}
+std::string DecryptedFile(const std::string& path, const std::string& passPhrase) {
+    return std::string(DecryptFileContents(path.c_str(), passPhrase.c_str()).view());
 }
 
 // Known answers from tests/cipher/reference_cipher.py (hashlib MD5, plain RC4).
@@ -36,8 +56,8 @@ TEST(EncryptText, GivesTheKnownAnswers) {
          "52314332343354344f3552364d37453823bf80e99ed607e0255b7217e60f17fd5cf64feaf25a058277"},
     };
     for (const auto& a : answers) {
-        EXPECT_EQ(EncryptText(a.passPhrase, a.plain), FromHex(a.rawHex)) << a.plain;
-        EXPECT_EQ(DecryptText(a.passPhrase, FromHex(a.rawHex).c_str()), a.plain) << a.plain;
+        EXPECT_EQ(EncryptedText(a.passPhrase, a.plain), FromHex(a.rawHex)) << a.plain;
+        EXPECT_EQ(DecryptedText(a.passPhrase, FromHex(a.rawHex).c_str()), a.plain) << a.plain;
     }
 }
 
@@ -47,17 +67,17 @@ TEST(EncryptText, RoundTripsOrRefusesAZeroByte) {
     for (const char* passPhrase : {"KESTROVA", "x", "a much longer pass phrase with blanks"}) {
         for (const char* text : texts) {
             SCOPED_TRACE(std::string(passPhrase) + " / " + text);
-            auto raw = EncryptToRawForm(passPhrase, text);
+            auto raw = RawForm(passPhrase, text);
             ASSERT_TRUE(raw);
             EXPECT_EQ(raw->size(), strlen(text) + 32);
             EXPECT_EQ(raw->substr(0, 16), kHeaderMarker);
             if (raw->find('\0') != std::string::npos) {
-                EXPECT_EQ(EncryptText(passPhrase, text), std::nullopt);
+                EXPECT_EQ(EncryptedText(passPhrase, text), std::nullopt);
                 ++refused;
                 continue;
             }
-            EXPECT_EQ(EncryptText(passPhrase, text), raw);
-            EXPECT_EQ(DecryptText(passPhrase, raw->c_str()), text);
+            EXPECT_EQ(EncryptedText(passPhrase, text), raw);
+            EXPECT_EQ(DecryptedText(passPhrase, raw->c_str()), text);
         }
     }
     // RC4 output holds a zero byte now and then; most of these texts must pass.
@@ -65,18 +85,18 @@ TEST(EncryptText, RoundTripsOrRefusesAZeroByte) {
 }
 
 TEST(EncryptText, NullAndEmptyTextsAreAlike) {
-    EXPECT_EQ(EncryptText(nullptr, "abc"), EncryptText("", "abc"));
-    EXPECT_EQ(EncryptText("k", nullptr), EncryptText("k", ""));
-    auto raw = EncryptText("k", "abc");
+    EXPECT_EQ(EncryptedText(nullptr, "abc"), EncryptedText("", "abc"));
+    EXPECT_EQ(EncryptedText("k", nullptr), EncryptedText("k", ""));
+    auto raw = EncryptedText("k", "abc");
     ASSERT_TRUE(raw);
-    EXPECT_EQ(DecryptText(nullptr, EncryptText(nullptr, "abc")->c_str()), "abc");
-    EXPECT_EQ(DecryptText("k", nullptr), "");
+    EXPECT_EQ(DecryptedText(nullptr, EncryptedText(nullptr, "abc")->c_str()), "abc");
+    EXPECT_EQ(DecryptedText("k", nullptr), "");
 }
 
 TEST(EncryptText, AZeroByteInTheCiphertextFails) {
     // The key stream of MD5("ABC") begins with 0xF1, so this text enciphers to a zero byte.
-    EXPECT_EQ(EncryptText("ABC", "\xf1"), std::nullopt);
-    auto raw = EncryptToRawForm("ABC", "\xf1");
+    EXPECT_EQ(EncryptedText("ABC", "\xf1"), std::nullopt);
+    auto raw = RawForm("ABC", "\xf1");
     ASSERT_TRUE(raw);
     EXPECT_EQ((*raw)[16], '\0');
     // The raw form itself is sound: its stored form reads back.
@@ -86,7 +106,7 @@ TEST(EncryptText, AZeroByteInTheCiphertextFails) {
 TEST(EncryptText, IsReadBackFromTheStoredFormWithTheUpperCasedModuleKey) {
     for (const char* text : {"", "Secret1", "hint: the dog's name"}) {
         SCOPED_TRACE(text);
-        auto raw = EncryptText("MYBAR", text);
+        auto raw = EncryptedText("MYBAR", text);
         ASSERT_TRUE(raw) << "choose texts whose ciphertext holds no zero byte";
         std::string stored = TextToLetterPairs(*raw);
         EXPECT_EQ(stored.size(), 2 * (strlen(text) + 32));
@@ -97,23 +117,23 @@ TEST(EncryptText, IsReadBackFromTheStoredFormWithTheUpperCasedModuleKey) {
 }
 
 TEST(DecryptText, DetectsNothing) {
-    auto raw = EncryptText("right", "plain text");
+    auto raw = EncryptedText("right", "plain text");
     ASSERT_TRUE(raw);
-    auto wrong = DecryptText("wrong", raw->c_str());
+    auto wrong = DecryptedText("wrong", raw->c_str());
     ASSERT_TRUE(wrong);
     EXPECT_NE(*wrong, "plain text");
     // Without the header marker the first 16 characters are lost all the same.
-    EXPECT_EQ(DecryptText("right", raw->substr(16).c_str()), "");
-    EXPECT_EQ(DecryptText("right", ("XXXXXXXXXXXXXXXX" + raw->substr(16)).c_str()), "plain text");
+    EXPECT_EQ(DecryptedText("right", raw->substr(16).c_str()), "");
+    EXPECT_EQ(DecryptedText("right", ("XXXXXXXXXXXXXXXX" + raw->substr(16)).c_str()), "plain text");
     // 16 bytes or fewer leave nothing.
-    EXPECT_EQ(DecryptText("right", "R1C243T4O5R6M7E8"), "");
-    EXPECT_EQ(DecryptText("right", "short"), "");
-    EXPECT_EQ(DecryptText("right", ""), "");
+    EXPECT_EQ(DecryptedText("right", "R1C243T4O5R6M7E8"), "");
+    EXPECT_EQ(DecryptedText("right", "short"), "");
+    EXPECT_EQ(DecryptedText("right", ""), "");
 }
 
 // ---- files ---------------------------------------------------------------
 
-const std::string kFilePassPhrase = "ABC";  // its key stream is known, see kKeyStreamOfABC
+const char kFilePassPhrase[] = "ABC";  // its key stream is known, see kKeyStreamOfABC
 
 std::string Printable(size_t length) {
     std::string text;
@@ -138,7 +158,7 @@ TEST_F(FileContents, SectionsStartTheKeyStreamAfresh) {
     // again at byte 1000.
     const std::string keyStreamStart = "\xf1\x22\xd0\x49\xc0\xee\x13\x32\x2b\xcc\xbc\x64\xaa\x2a\x0f\x5b"s;
     std::string path = Write("zeros.bin", std::string(1016, '\0'));
-    EXPECT_EQ(EncryptFileContents(path.c_str(), kFilePassPhrase), "");
+    EncryptFileContents(path.c_str(), kFilePassPhrase);
     auto encrypted = harness::ReadFileBytes(path);
     ASSERT_TRUE(encrypted);
     ASSERT_EQ(encrypted->size(), 1016u);
@@ -154,7 +174,7 @@ TEST_F(FileContents, SmallFileRoundTripsAndTwiceGivesItBack) {
     ASSERT_TRUE(encrypted);
     EXPECT_EQ(encrypted->size(), plain.size());
     EXPECT_NE(*encrypted, plain);
-    EXPECT_EQ(DecryptFileContents(path.c_str(), kFilePassPhrase), "first line\r\nsecond line\r\n");
+    EXPECT_EQ(DecryptedFile(path, kFilePassPhrase), "first line\r\nsecond line\r\n");
     EXPECT_EQ(harness::ReadFileBytes(path), encrypted) << "decryption changed the file";
     EncryptFileContents(path.c_str(), kFilePassPhrase);
     EXPECT_EQ(harness::ReadFileBytes(path), plain);
@@ -172,7 +192,7 @@ TEST_F(FileContents, SectionedFilesRoundTripWhole) {
         if (length > 0) {
             EXPECT_NE(*encrypted, plain);
         }
-        EXPECT_EQ(DecryptFileContents(path.c_str(), kFilePassPhrase), plain);
+        EXPECT_EQ(DecryptedFile(path, kFilePassPhrase), plain);
         EncryptFileContents(path.c_str(), kFilePassPhrase);
         EXPECT_EQ(harness::ReadFileBytes(path), plain);
     }
@@ -181,27 +201,27 @@ TEST_F(FileContents, SectionedFilesRoundTripWhole) {
 TEST_F(FileContents, WrongPassPhraseReadsOtherBytes) {
     std::string path = Write("wrong.txt", "some text of a file");
     EncryptFileContents(path.c_str(), kFilePassPhrase);
-    EXPECT_NE(DecryptFileContents(path.c_str(), "ABD"), "some text of a file");
+    EXPECT_NE(DecryptedFile(path, "ABD"), "some text of a file");
 }
 
 TEST_F(FileContents, UnopenableOrUnkeyedFilesAreLeftAlone) {
     const std::string plain = "leave me as I am";
     std::string path = Write("keep.txt", plain);
     // No file pass phrase set: nothing is done.
-    EXPECT_EQ(EncryptFileContents(path.c_str(), ""), "");
+    EncryptFileContents(path.c_str(), "");
     EXPECT_EQ(harness::ReadFileBytes(path), plain);
-    EXPECT_EQ(DecryptFileContents(path.c_str(), ""), "");
+    EXPECT_EQ(DecryptedFile(path, ""), "");
     // Missing file, a folder, no path at all.
     const char* unopenable[] = {"C:\\tests\\cipher_files\\missing.txt", "C:\\tests\\cipher_files", "", nullptr};
     for (const char* bad : unopenable) {
-        EXPECT_EQ(EncryptFileContents(bad, kFilePassPhrase), "");
-        EXPECT_EQ(DecryptFileContents(bad, kFilePassPhrase), "");
+        EncryptFileContents(bad, kFilePassPhrase);
+        EXPECT_EQ(DecryptFileContents(bad, kFilePassPhrase).view(), "");
     }
     EXPECT_FALSE(harness::FileExists(folder_ + "missing.txt"));
     // A file that another holder lets no one write: nothing is written.
     UniqueFileHandle holder(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    EXPECT_EQ(EncryptFileContents(path.c_str(), kFilePassPhrase), "");
+    EncryptFileContents(path.c_str(), kFilePassPhrase);
     holder.reset();
     EXPECT_EQ(harness::ReadFileBytes(path), plain);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cipher_format.h"
+#include "letter_pairs.h"
 #include "setup_cipher.h"
 
 using namespace std::string_literals;

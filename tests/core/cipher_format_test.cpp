@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cipher_format.h"
+#include "letter_pairs.h"
 
 using namespace std::string_literals;
 
@@ -59,10 +60,10 @@ TEST(Markers, CiphertextPartDropsSixteenCharactersUnseen) {
 }
 
 TEST(Markers, StrictReadingNeedsTheTrailerMarker) {
-    std::string withMarker = WithTrailerMarker("text");
+    std::string withMarker = "text" + std::string(kTrailerMarker);
     EXPECT_EQ(withMarker.size(), 4 + kMarkerLength);
     EXPECT_EQ(TextBeforeTrailerMarker(withMarker), "text");
-    EXPECT_EQ(TextBeforeTrailerMarker(WithTrailerMarker("")), "");
+    EXPECT_EQ(TextBeforeTrailerMarker(kTrailerMarker), "");
     EXPECT_EQ(TextBeforeTrailerMarker(withMarker.substr(1)), "ext");
     EXPECT_EQ(TextBeforeTrailerMarker(withMarker.substr(0, withMarker.size() - 1)), std::nullopt);
     EXPECT_EQ(TextBeforeTrailerMarker(withMarker + " "), std::nullopt);
