@@ -1,0 +1,31 @@
+// Reports of the uninstall over HTTP: the statistics record, the UTC stamps, the
+// form POST of the uninstall event and the GET of the event address. Best
+// effort: nothing here shows anything, and a failure never stops the caller.
+#pragma once
+#include <string>
+
+// Every request gives up when the server does not take the connection within
+// this time, or stops sending or receiving for longer than the other bound, so
+// that a dead server never holds the uninstall for good.
+constexpr unsigned long kConnectTimeoutMs = 15000;
+constexpr unsigned long kTransferTimeoutMs = 20000;
+
+// "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
+// values under the base key and its Stat subkey (HKEY_CURRENT_USER), read now.
+std::string BuildStatRecord();
+// The current UTC date: year, month, day ("20240305").
+std::string UtcDateStamp();
+// The current UTC time of day: hour, minute, second ("070409").
+std::string UtcTimeStamp();
+
+// The uninstall event: "userFile=" + BuildStatRecord() + "2^" + UtcTimeStamp() + "^1^_~~".
+std::string BuildUninstallEvent();
+
+// An HTTP/1.0 form POST of `body` to `host` on port 80 at `path`, agent "Post" +
+// module key. Sends nothing when any of the three is empty. True on status 200
+// or when no status could be read.
+bool PostToHost(const std::string& body, const std::string& host, const std::string& path);
+
+// A GET of `url` with the agent "Tormell", always plain HTTP (see
+// SplitEventAddress). True on a status from 0 to 200.
+bool RequestEventUrl(const std::string& url);
