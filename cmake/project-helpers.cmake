@@ -15,6 +15,14 @@ function(make_deliverable target)
   endif()
 endfunction()
 
+# Code that goes into a deliverable neither throws nor asks for type
+# information; without the personality routine the exception runtime stays out.
+function(use_slim_code target)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+  endif()
+endfunction()
+
 # GoogleTest from Debian's sources, built with this tree's compiler.
 macro(use_googletest)
   if(NOT TARGET GTest::gtest_main)

@@ -17,6 +17,34 @@ namespace std {
 [[noreturn]] void __throw_bad_function_call() { std::abort(); }
 }  // namespace std
 
+// Allocation failure ends the process, as an uncaught bad_alloc would; the
+// library's own operator new would bring the exception runtime with it.
+void* operator new(std::size_t size) {
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    std::abort();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
 namespace __gnu_cxx {
 [[noreturn]] void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
+
+#if defined(__i386__) && !defined(__SEH__)
+// The standard library's string code carries exception landing pads that name
+// the DWARF unwinder's personality routine; with no exception ever thrown it is
+// never called. Defining it here keeps the unwinder and the thread library it
+// needs (about 60 KB) out of the 32-bit build. (On x86_64 the personality is
+// also the system's structured-exception handler for those frames, so the
+// library's own stays there.)
+// Likewise the string code's landing pads and catch-and-rethrow blocks, which
+// run only after a throw.
+extern "C" int __gxx_personality_v0(int, int, unsigned long long, void*, void*) { std::abort(); }
+extern "C" void _Unwind_Resume(void*) { std::abort(); }
+extern "C" void* __cxa_begin_catch(void*) noexcept { std::abort(); }
+extern "C" void __cxa_end_catch() { std::abort(); }
+extern "C" [[noreturn]] void __cxa_rethrow() { std::abort(); }
+#endif
