@@ -92,3 +92,16 @@ struct InternetHandleTraits {
 };
 
 using UniqueInternetHandle = UniqueHandle<HINTERNET, InternetHandleTraits>;
+
+// GDI: fonts a window draws with, and icons loaded for a window.
+struct FontTraits {
+    static HFONT Invalid() { return nullptr; }
+    static void Close(HFONT font) { DeleteObject(font); }
+};
+struct IconTraits {
+    static HICON Invalid() { return nullptr; }
+    static void Close(HICON icon) { DestroyIcon(icon); }
+};
+
+using UniqueFont = UniqueHandle<HFONT, FontTraits>;
+using UniqueIcon = UniqueHandle<HICON, IconTraits>;

@@ -73,6 +73,7 @@ HttpRequest ReadRequest(SOCKET client) {
         int got = recv(client, buffer, sizeof buffer, 0);
         if (got <= 0) break;
         data.append(buffer, got);
+        if (data[0] < 'A' || data[0] > 'Z') break;  // not HTTP (a TLS handshake, say): no head will come
     }
     HttpRequest request;
     const std::string head = data.substr(0, headEnd == std::string::npos ? data.size() : headEnd);
@@ -216,8 +217,9 @@ unsigned short ClosedLocalPort() {
 ProxyThrough::ProxyThrough(unsigned short port) {
     for (const char* name : {"ProxyEnable", "ProxyServer", "ProxyOverride"})
         saved_.emplace_back(name, GetRegValue(HKEY_CURRENT_USER, kInternetSettings, name));
-    SetRegDword(HKEY_CURRENT_USER, kInternetSettings, "ProxyEnable", 1);
-    SetRegString(HKEY_CURRENT_USER, kInternetSettings, "ProxyServer", "127.0.0.1:" + std::to_string(port));
+    SetRegDword(HKEY_CURRENT_USER, kInternetSettings, "ProxyEnable", port != 0);
+    if (port != 0)
+        SetRegString(HKEY_CURRENT_USER, kInternetSettings, "ProxyServer", "127.0.0.1:" + std::to_string(port));
     DeleteRegValue(HKEY_CURRENT_USER, kInternetSettings, "ProxyOverride");
 }
 

@@ -73,8 +73,9 @@ unsigned short ClosedLocalPort();
 
 // Points the current user's proxy setting (Internet Settings ProxyEnable and
 // ProxyServer) at 127.0.0.1:port, so that WinINet sessions opened with the
-// preconfigured access type send every HTTP request there. Restores the
-// earlier values when it goes.
+// preconfigured access type send every HTTP request there; port 0 turns the
+// proxy off (direct connections). Restores the earlier values when it goes.
+// (Wine 8 cannot tunnel HTTPS through a proxy: test secure requests directly.)
 class ProxyThrough {
 public:
     explicit ProxyThrough(unsigned short port);

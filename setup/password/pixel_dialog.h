@@ -1,0 +1,32 @@
+// Modal dialogs of the dialog class "#32770" whose size and controls are placed
+// in pixels, whatever the system font: the dialog is made from an in-memory
+// template without controls, and each control is created at its pixel rect
+// when the dialog initialises.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+struct PixelRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// Runs a modal dialog (fixed dialog border, caption, close box, Tahoma 8 point)
+// owned by `owner` (may be null). `procedure` gets WM_INITDIALOG with `parameter`.
+INT_PTR RunPixelDialog(HWND owner, const std::string& caption, DLGPROC procedure, LPARAM parameter);
+
+// Gives the dialog a client area of exactly width x height pixels and centres
+// it on the screen.
+void SetClientSizeCentred(HWND dialog, int width, int height);
+
+// Creates a child control of the dialog at `rect` (client pixels) with the
+// dialog's font. Controls take the tab order of their creation.
+HWND AddControl(HWND dialog, const char* className, const std::string& text, DWORD style, DWORD extendedStyle,
+                const PixelRect& rect, int id);
+
+// Paints the 16 x 16 key picture with its top left corner at (x, y); its
+// background pixels are left as they are (transparent).
+void DrawKeyPicture(HDC dc, int x, int y);
