@@ -100,26 +100,24 @@ public:
     const std::vector<Dialog>& Seen() const { return seen_; }
 
 private:
+    static BOOL CALLBACK CollectOwnDialog(HWND window, LPARAM param) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window) && ClassName(window) == "#32770")
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+        return TRUE;
+    }
+
     std::vector<HWND> Poll() {
-        struct Search {
-            std::vector<HWND> found;
-        } search;
-        EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                if (process == GetCurrentProcessId() && IsWindowVisible(window) && ClassName(window) == "#32770")
-                    reinterpret_cast<Search*>(param)->found.push_back(window);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        for (HWND window : search.found) {
+        std::vector<HWND> found;
+        EnumWindows(CollectOwnDialog, reinterpret_cast<LPARAM>(&found));
+        for (HWND window : found) {
             if (known_.count(window) && IsWindow(window)) continue;
             known_[window] = true;
             seen_.push_back(DescribeDialog(window));
         }
         for (auto it = known_.begin(); it != known_.end();) it = IsWindow(it->first) ? std::next(it) : known_.erase(it);
-        return search.found;
+        return found;
     }
 
     std::atomic<bool> done_{false};
