@@ -40,6 +40,9 @@ volatile bool g_callGuarded = false;
 LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
     if (!g_callGuarded) return EXCEPTION_CONTINUE_SEARCH;
     g_callGuarded = false;
+    // The raising code is never resumed, so even an error raised as
+    // non-continuable can be left this way.
+    exception->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
     CONTEXT* context = exception->ContextRecord;
     // Continue in ResumeAfterFault on the faulting stack, aligned as at a call;
     // the frames below the call site are abandoned.

@@ -1,0 +1,118 @@
+#include "install_helpers.h"
+
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "../../win32/handles.h"
+
+namespace harness {
+
+std::string FixtureFolder() { return BuildFolder() + "fixtures\\"; }
+std::string SamplePackageFolder() { return FixtureFolder() + "package\\"; }
+std::string RecorderBuilt() { return FixtureFolder() + "recorder.exe"; }
+std::string ScannerBuilt(const std::string& version) { return FixtureFolder() + "tivra-" + version + "\\tivra.dll"; }
+
+void CopyTree(const std::string& from, const std::string& to) {
+    MakeFolders(to);
+    for (const std::string& entry : ListTree(from)) {
+        if (!entry.empty() && entry.back() == '\\')
+            MakeFolders(to + entry);
+        else
+            CopyFileOrFail(from + entry, to + entry);
+    }
+}
+
+std::string StagePackage(const std::string& name, const std::string& toolbarIni) {
+    const std::string folder = FreshFolder(name);
+    CopyTree(SamplePackageFolder(), folder);
+    CopyFileOrFail(SetupProgramBuilt(), folder + "uninstall.exe");
+    if (!toolbarIni.empty()) WriteFileBytes(folder + "toolbar.ini", toolbarIni);
+    return folder;
+}
+
+std::string StageRecorder(const std::string& name) {
+    const std::string folder = FreshFolder(name);
+    CopyFileOrFail(RecorderBuilt(), folder + "recorder.exe");
+    return folder;
+}
+
+std::vector<std::string> RecordedLines(const std::string& folder) {
+    std::vector<std::string> lines;
+    const std::string text = ReadFileBytes(folder + "recorder.log").value_or("");
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string ArgumentsOf(const std::string& commandLine) {
+    size_t pos = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        pos = commandLine.find('"', 1);
+        pos = pos == std::string::npos ? commandLine.size() : pos + 1;
+    } else {
+        pos = commandLine.find(' ');
+        if (pos == std::string::npos) pos = commandLine.size();
+    }
+    while (pos < commandLine.size() && commandLine[pos] == ' ') ++pos;
+    return commandLine.substr(pos);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (condition()) return true;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (elapsed.count() > timeoutMs) return condition();
+        Sleep(50);
+    }
+}
+
+static bool ProcessRuns(const std::string& fileName) {
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return false;
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (lstrcmpiA(entry.szExeFile, fileName.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs) {
+    return WaitUntil([&] { return !ProcessRuns(fileName); }, timeoutMs);
+}
+
+SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
+    : root_(root),
+      key_(std::move(key)),
+      name_(std::move(name)),
+      keyExisted_(RegKeyExists(root_, key_)),
+      saved_(GetRegValue(root_, key_, name_)) {}
+
+SavedRegistryValue::~SavedRegistryValue() {
+    try {
+        if (saved_) {
+            SetRegValue(root_, key_, name_, saved_->type, saved_->data);
+        } else if (keyExisted_) {
+            DeleteRegValue(root_, key_, name_);
+        } else {
+            DeleteRegTree(root_, key_);
+        }
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "cannot restore " << key_ << " " << name_ << ": " << error.what();
+    }
+}
+
+}  // namespace harness

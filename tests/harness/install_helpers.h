@@ -1,0 +1,58 @@
+// Helpers for tests that install the sample toolbar package (fixtures/) with
+// the real uninstall.exe: staging a package, the default browser pointed at a
+// recorder, waiting for programs started without waiting, saved registry values.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace harness {
+
+// Where the build puts the sample package and the other fixture programs.
+std::string FixtureFolder();        // build tree + "fixtures\"
+std::string SamplePackageFolder();  // FixtureFolder() + "package\"
+std::string RecorderBuilt();        // FixtureFolder() + "recorder.exe"
+// The scanner module stand-in in `version` ("2.0.0.1", ...).
+std::string ScannerBuilt(const std::string& version);
+
+// Copies every file and folder below `from` into `to` (made when missing).
+void CopyTree(const std::string& from, const std::string& to);
+
+// A fresh C:\tests\<name>\ holding the sample package and uninstall.exe, with
+// `toolbarIni` as its toolbar.ini unless that is empty. Returns the folder.
+std::string StagePackage(const std::string& name, const std::string& toolbarIni = "");
+
+// A copy of the recorder in a fresh C:\tests\<name>\; its log is recorder.log there.
+std::string StageRecorder(const std::string& name);
+// The command lines the recorder in `folder` logged so far, in order.
+std::vector<std::string> RecordedLines(const std::string& folder);
+// What a recorded command line passes after its program (quoted or not).
+std::string ArgumentsOf(const std::string& commandLine);
+
+// Polls `condition` every 50 ms for at most `timeoutMs`; its last result.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 15000);
+// Waits until no process of that file name (any case) runs; false on timeout.
+bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs = 15000);
+
+// Saves a registry value (or its absence) and puts it back when destroyed.
+class SavedRegistryValue {
+public:
+    SavedRegistryValue(HKEY root, std::string key, std::string name);
+    ~SavedRegistryValue();
+    SavedRegistryValue(const SavedRegistryValue&) = delete;
+    SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
+
+private:
+    HKEY root_;
+    std::string key_;
+    std::string name_;
+    bool keyExisted_;
+    std::optional<RegValue> saved_;
+};
+
+}  // namespace harness

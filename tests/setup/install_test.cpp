@@ -1,0 +1,667 @@
+// uninstall.exe -install with the sample toolbar package, under Wine with the
+// real registry and regsvr32.exe: what a normal end leaves, every failure
+// message and what is left when the install ends there, the two questions, the
+// switches, the numbered main module names, bundle commands and the page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "class_id.h"
+#include "harness.h"
+#include "install_helpers.h"
+#include "win32/handles.h"
+
+using namespace harness;
+
+namespace {
+
+const std::string kCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
+const std::string kRunOnce = kCurrentVersion + "\\RunOnce";
+const std::string kUninstallKeys = kCurrentVersion + "\\Uninstall\\";
+const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
+const std::string kScannerFolder = "C:\\Program Files\\Common Files\\scanner\\";
+const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
+const std::string kPage = "http://www.example.test/installed.html";
+
+std::string ClassKey(const std::string& moduleKey) {
+    return "CLSID\\" + FormatClassId(DeriveClassIdBytes(moduleKey));
+}
+std::string InstallFolderOf(const std::string& moduleKey) { return "C:\\Program Files\\" + moduleKey + "\\"; }
+
+std::vector<std::string> Sorted(std::vector<std::string> entries) {
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// What a full install puts into the install folder.
+const std::vector<std::string> kInstalledFiles = Sorted({
+    "Cache\\", "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll", "Cache\\bundle.cfg", "Cache\\logo.ico",
+    "Cache\\tivra.dll", "SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"});
+
+// toolbar.ini of a staged package: the sample package's, with its own module key.
+struct Ini {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    Entries main;
+    Entries fileList;
+    Entries fixture;  // how the main module's entry points end (see fixtures/src/main_module.cpp)
+
+    static void Set(Entries& entries, const std::string& key, const std::string& value) {
+        for (auto& entry : entries)
+            if (entry.first == key) {
+                entry.second = value;
+                return;
+            }
+        entries.emplace_back(key, value);
+    }
+    Ini& Main(const std::string& key, const std::string& value) { return Set(main, key, value), *this; }
+    Ini& Fixture(const std::string& key, const std::string& value) { return Set(fixture, key, value), *this; }
+    Ini& Erase(const std::string& key) {
+        main.erase(std::remove_if(main.begin(), main.end(), [&](const auto& entry) { return entry.first == key; }),
+                   main.end());
+        return *this;
+    }
+
+    std::string Text() const {
+        std::string text;
+        const std::pair<const char*, const Entries*> sections[] = {
+            {"Main", &main}, {"FileList", &fileList}, {"Fixture", &fixture}};
+        for (const auto& [name, entries] : sections) {
+            if (entries->empty()) continue;
+            text += std::string("[") + name + "]\r\n";
+            for (const auto& [key, value] : *entries) text += key + "=" + value + "\r\n";
+        }
+        return text;
+    }
+};
+
+Ini SampleIni(const std::string& moduleKey) {
+    Ini ini;
+    ini.main = {{"ModuleKey", moduleKey},   {"BarName", "Sample Bar"},        {"InstallPrompt", ""},
+                {"DllVer", "3"},            {"AlreadyPrompt", ""},            {"DllName", "SampleBar.dll"},
+                {"MenuName", "Sample Menu"}, {"ConfigCode", "7"},             {"AddOpt", "safe-search"},
+                {"InstalledPage", kPage}};
+    ini.fileList = {{"logo.ico", ""},
+                    {"tivra.dll", ""},
+                    {"SampleHelper.dll", "register"},
+                    {"bundle.cfg", ""},
+                    {"BundleHelper.dll", ""}};
+    return ini;
+}
+
+// A REG_SZ value written with its terminating zero counted.
+std::optional<std::string> StoredString(HKEY root, const std::string& key, const std::string& name) {
+    auto value = GetRegValue(root, key, name);
+    if (!value) return std::nullopt;
+    if (value->type != REG_SZ || value->data.empty() || value->data.back() != '\0')
+        return "<not a REG_SZ with its zero: type " + std::to_string(value->type) + ">";
+    return value->data.substr(0, value->data.size() - 1);
+}
+
+// Opens a file so that it cannot be written or replaced while the handle lives.
+UniqueFileHandle HoldAgainstWriting(const std::string& path) {
+    UniqueFileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(file) << "cannot hold " << path;
+    return file;
+}
+
+// What an install left behind, as far as the tests look.
+struct Footprint {
+    std::vector<std::string> files;  // below the install folder
+    bool bundleStarted = false;      // BundleHelper.dll registered from the package's Cache
+    bool helperRegistered = false;   // the FileList module marked "register"
+    std::string mainRegistered;      // path the main module registered itself from
+    std::optional<std::string> insVer;
+    std::optional<std::string> className;
+    std::optional<std::string> configCode;
+    bool uninstallEntry = false;
+    bool scannerInstalled = false;   // marker tivra\<module key>
+    bool pageOpened = false;
+
+    bool operator==(const Footprint& other) const {
+        return files == other.files && bundleStarted == other.bundleStarted &&
+               helperRegistered == other.helperRegistered && mainRegistered == other.mainRegistered &&
+               insVer == other.insVer && className == other.className && configCode == other.configCode &&
+               uninstallEntry == other.uninstallEntry && scannerInstalled == other.scannerInstalled &&
+               pageOpened == other.pageOpened;
+    }
+};
+
+void PrintTo(const Footprint& f, std::ostream* out) {
+    *out << "{files:";
+    for (const auto& file : f.files) *out << " " << file;
+    *out << "; bundle " << f.bundleStarted << ", helper " << f.helperRegistered << ", main '" << f.mainRegistered
+         << "', InsVer " << f.insVer.value_or("-") << ", class name " << f.className.value_or("-")
+         << ", ConfigCode " << f.configCode.value_or("-") << ", uninstall entry " << f.uninstallEntry
+         << ", scanner " << f.scannerInstalled << ", page " << f.pageOpened << "}";
+}
+
+class InstallTest : public ::testing::Test {
+protected:
+    // Starts a test group on its own module key, from a clean state.
+    void Begin(const std::string& moduleKey) {
+        key_ = moduleKey;
+        Restart();
+    }
+
+    // A clean state, and the default browser command pointed at a fresh recorder.
+    void Restart() {
+        CleanUp();
+        browser_ = StageRecorder(key_ + "-browser");
+        SetRegString(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "",
+                     Quote(browser_ + "recorder.exe") + " -nohome");
+    }
+
+    void TearDown() override {
+        if (!key_.empty()) CleanUp();
+    }
+
+    // Removes everything an install with this key can leave, once the
+    // programs it started without waiting have ended.
+    void CleanUp() {
+        WaitForNoProcess("regsvr32.exe");
+        WaitForNoProcess("recorder.exe");
+        RemoveTree(InstallFolderOf(key_));
+        for (const char* suffix : {"", "-browser", "-shell", "-blocked"}) RemoveTree("C:\\tests\\" + key_ + suffix);
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\" + key_);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\" + key_);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKeys + key_);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key_);
+        DeleteRegTree(HKEY_CLASSES_ROOT, ClassKey(key_));
+        DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key_);
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
+        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
+        RemoveTree(kScannerFolder);
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+    }
+
+    std::string Stage(const Ini& ini) { return StagePackage(key_, ini.Text()); }
+
+    RunResult Install(const std::string& folder, const std::string& switches = "", std::vector<int> presses = {}) {
+        RunResult run =
+            RunProgram(Quote(folder + "uninstall.exe") + " -install" + switches, PressInTurn(std::move(presses)), 60000);
+        EXPECT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u);
+        // Bundle commands and the browser run on their own: let them finish.
+        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
+        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        return run;
+    }
+
+    std::optional<std::string> Marker(const std::string& moduleFile) const {
+        return GetRegString(HKEY_CURRENT_USER, kMarkers, moduleFile);
+    }
+
+    Footprint Left() const {
+        Footprint f;
+        const std::string folder = InstallFolderOf(key_);
+        f.files = ListTree(folder);
+        f.bundleStarted = Marker("BundleHelper.dll") == "C:\\tests\\" + key_ + "\\Cache\\BundleHelper.dll";
+        f.helperRegistered = Marker("SampleHelper.dll") == folder + "Cache\\SampleHelper.dll";
+        f.mainRegistered = GetRegString(HKEY_CLASSES_ROOT, ClassKey(key_) + "\\InprocServer32", "").value_or("");
+        f.insVer = StoredString(HKEY_CURRENT_USER, "Software\\" + key_, "InsVer");
+        f.className = StoredString(HKEY_CLASSES_ROOT, ClassKey(key_), "");
+        f.configCode = StoredString(HKEY_CURRENT_USER, "Software\\" + key_, "ConfigCode");
+        f.uninstallEntry = RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKeys + key_);
+        f.scannerInstalled = RegKeyExists(HKEY_CLASSES_ROOT, "tivra\\" + key_);
+        for (const std::string& line : RecordedLines(browser_)) f.pageOpened |= ArgumentsOf(line) == kPage;
+        return f;
+    }
+
+    // The footprint of a normal end with the sample package.
+    Footprint Complete() const {
+        Footprint f;
+        f.files = kInstalledFiles;
+        f.bundleStarted = f.helperRegistered = f.uninstallEntry = f.scannerInstalled = f.pageOpened = true;
+        f.mainRegistered = InstallFolderOf(key_) + "SampleBar.dll";
+        f.insVer = "3";
+        f.className = "Sample Menu";
+        f.configCode = "7";
+        return f;
+    }
+
+    std::string key_;
+    std::string browser_;
+
+private:
+    SavedRegistryValue browserCommand_{HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", ""};
+};
+
+Dialog Warning(const std::string& text) { return Box("Setup", text, Icon::Warning, {IDOK}); }
+Dialog Question(const std::string& text) { return Box("Setup", text, Icon::Question, {IDYES, IDNO}); }
+
+// ---- a normal end ------------------------------------------------------------
+
+TEST_F(InstallTest, CleanInstallPutsEverythingInPlace) {
+    Begin("KInstClean");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    // An earlier uninstall's deletion that is still pending is cancelled.
+    SetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_, "\"C:\\temp\\uninstall.exe\" -df \"" + folder + "\"");
+
+    RunResult run = Install(package);
+    EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+    EXPECT_EQ(Left(), Complete());
+
+    // Files: the copies are the package's own.
+    for (const char* file : {"SampleBar.dll", "gzip.exe", "uninstall.exe", "Cache\\logo.ico", "Cache\\tivra.dll"}) {
+        const std::string source = std::string(file).rfind("Cache\\", 0) == 0 ? std::string(file).substr(6) : file;
+        EXPECT_EQ(ReadFileBytes(folder + file), ReadFileBytes(package + source)) << file;
+    }
+    // DllName is written into both toolbar.ini files.
+    for (const std::string& ini : {package + "toolbar.ini", folder + "toolbar.ini"}) {
+        char name[256] = {};
+        GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, ini.c_str());
+        EXPECT_STREQ(name, "SampleBar.dll") << ini;
+    }
+    // Registry: per-user values, class name, uninstall entry, nothing under HKLM's base key.
+    const std::string base = "Software\\" + key_;
+    EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "AddOpt"), "safe-search");
+    EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "DisplayName"), "Sample Bar");
+    EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "UninstallString"),
+              "\"C:\\Program Files\\KInstClean\\uninstall.exe\" -uninstall -prompt");
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key_).has_value());
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base));
+    // Modules: the FileList module from the install folder, the bundle module
+    // from the package, the scanner from Common Files with this key's marker.
+    EXPECT_EQ(Marker("SampleHelper.dll"), folder + "Cache\\SampleHelper.dll");
+    EXPECT_EQ(Marker("BundleHelper.dll"), package + "Cache\\BundleHelper.dll");
+    EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, kScannerClass + "\\InprocServer32", ""), kScannerFolder + "tivra.dll");
+    EXPECT_EQ(StoredString(HKEY_CLASSES_ROOT, "tivra\\" + key_, ""), kScannerFolder + "tivra.dll");
+    EXPECT_EQ(ReadFileBytes(kScannerFolder + "tivra.dll"), ReadFileBytes(package + "tivra.dll"));
+    // The page went to the browser program alone: -nohome is not passed on.
+    const auto lines = RecordedLines(browser_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ArgumentsOf(lines[0]), kPage);
+}
+
+TEST_F(InstallTest, ReinstallKeepsTheUsersFirstSettings) {
+    Begin("KInstSettings");
+    const std::string base = "Software\\" + key_;
+    const std::string package = Stage(SampleIni(key_));
+    // ConfigCode present, of whatever type: neither it nor AddOpt is touched.
+    for (DWORD type : {REG_SZ, REG_DWORD}) {
+        DeleteRegTree(HKEY_CURRENT_USER, base);
+        if (type == REG_SZ)
+            SetRegString(HKEY_CURRENT_USER, base, "ConfigCode", "users-code");
+        else
+            SetRegDword(HKEY_CURRENT_USER, base, "ConfigCode", 42);
+        SetRegString(HKEY_CURRENT_USER, base, "AddOpt", "users-options");
+        const auto before = GetRegValue(HKEY_CURRENT_USER, base, "ConfigCode");
+        RunResult run = Install(package);
+        EXPECT_TRUE(run.dialogs.empty());
+        EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, base, "ConfigCode")->data, before->data) << type;
+        EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, base, "ConfigCode")->type, type);
+        EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "AddOpt"), "users-options") << type;
+        EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "InsVer"), "3") << type;
+    }
+    // Without ConfigCode in toolbar.ini the first code is "0", and AddOpt is empty when absent.
+    DeleteRegTree(HKEY_CURRENT_USER, base);
+    StagePackage(key_, SampleIni(key_).Erase("ConfigCode").Erase("AddOpt").Text());
+    Install(package);
+    EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "ConfigCode"), "0");
+    EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "AddOpt"), "");
+}
+
+// ---- the failure table -------------------------------------------------------
+
+TEST_F(InstallTest, WithoutModuleKeyOrBarNameNothingStarts) {
+    Begin("KInstNoEnv");
+    const Dialog cannotStart = Box("Setup", "Cannot start installation process!", Icon::None, {IDOK});
+    for (const std::string& ini : {SampleIni(key_).Erase("ModuleKey").Text(), SampleIni(key_).Erase("BarName").Text(),
+                                   std::string("[Other]\r\nModuleKey=KInstNoEnv\r\n"), std::string()}) {
+        const std::string package = StagePackage(key_, ini);
+        if (ini.empty()) DeleteFileA((package + "toolbar.ini").c_str());
+        RunResult run = Install(package);
+        EXPECT_EQ(run.dialogs, std::vector<Dialog>{cannotStart}) << ini;
+        EXPECT_EQ(Left(), Footprint{}) << ini;
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers)) << ini;  // not even the bundle list ran
+    }
+}
+
+TEST_F(InstallTest, AnInstallFolderThatCannotBeMadeEndsTheInstall) {
+    Begin("KInstNoFolder");
+    const std::string package = Stage(SampleIni(key_));
+    // Program Files points below a file, so no folder can be made there.
+    const std::string blocker = FreshFolder(key_ + "-blocked") + "file.txt";
+    WriteFileBytes(blocker, "in the way");
+    SavedRegistryValue programFiles(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir");
+    SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", blocker);
+
+    RunResult run = Install(package);
+    EXPECT_EQ(run.dialogs,
+              std::vector<Dialog>{Warning("Can not create the folder " + blocker + "\\" + key_ + "\\")});
+    EXPECT_EQ(Left(), Footprint{});
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
+}
+
+TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
+    Begin("KInstNoFile");
+    Ini ini = SampleIni(key_);
+    // The missing file stands after two that are copied and before the rest.
+    ini.fileList = {{"logo.ico", ""}, {"SampleHelper.dll", "register"}, {"absent.dll", ""}, {"tivra.dll", ""}};
+    const std::string package = Stage(ini);
+
+    RunResult run = Install(package);
+    // A missing file has no short form: the source in the message is empty.
+    EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning("Cannot copy  to " + InstallFolderOf(key_) + "Cache\\absent.dll")});
+    Footprint expected;
+    expected.files = Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll"});
+    expected.bundleStarted = expected.helperRegistered = true;
+    EXPECT_EQ(Left(), expected);
+}
+
+TEST_F(InstallTest, ToolbarIniAndProgramThatCannotBeCopiedAreReportedAndTheInstallGoesOn) {
+    Begin("KInstHeld");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    // Copies in the install folder that are open elsewhere cannot be replaced.
+    CopyFileOrFail(package + "toolbar.ini", folder + "toolbar.ini");
+    CopyFileOrFail(package + "uninstall.exe", folder + "uninstall.exe");
+    {
+        UniqueFileHandle ini = HoldAgainstWriting(folder + "toolbar.ini");
+        UniqueFileHandle program = HoldAgainstWriting(folder + "uninstall.exe");
+        RunResult run = Install(package);
+        EXPECT_EQ(run.dialogs,
+                  (std::vector<Dialog>{Warning("Cannot copy toolbar.ini"), Warning("Cannot copy uninstall.exe")}));
+    }
+    EXPECT_EQ(Left(), Complete());
+}
+
+TEST_F(InstallTest, AMainModuleThatCannotBeCopiedUnderAnyNameIsReportedTwice) {
+    Begin("KInstNoMain");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    // Folders in the way of the module's own name and all nine numbered names.
+    std::vector<std::string> inTheWay = {"SampleBar.dll\\"};
+    for (int k = 1; k <= 9; ++k) inTheWay.push_back("SampleBar" + std::to_string(k) + ".dll\\");
+    for (const std::string& name : inTheWay) MakeFolders(folder + name);
+
+    RunResult run = Install(package);
+    EXPECT_EQ(run.dialogs,
+              (std::vector<Dialog>{Warning("Cannot copy SampleBar9.dll"), Warning("Cannot register SampleBar9.dll")}));
+    Footprint expected = Complete();
+    expected.files = kInstalledFiles;
+    expected.files.erase(std::find(expected.files.begin(), expected.files.end(), "SampleBar.dll"));
+    expected.files.insert(expected.files.end(), inTheWay.begin(), inTheWay.end());
+    expected.files = Sorted(expected.files);
+    expected.mainRegistered = "";
+    expected.insVer.reset();
+    EXPECT_EQ(Left(), expected);
+    // No name was written, so DllName stays as it was.
+    char name[256] = {};
+    GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (package + "toolbar.ini").c_str());
+    EXPECT_STREQ(name, "SampleBar.dll");
+}
+
+TEST_F(InstallTest, AMainModuleThatDoesNotRegisterIsReportedAndLeavesInsVerUnwritten) {
+    Begin("KInstNoRegister");
+    // E_FAIL, S_FALSE, a crash and an unhandled exception inside DllRegisterServer.
+    for (const char* behaviour : {"fail", "sfalse", "crash", "raise"}) {
+        Restart();
+        const std::string package = Stage(SampleIni(key_).Fixture("Register", behaviour));
+
+        RunResult run = Install(package);
+        EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning("Cannot register SampleBar.dll")}) << behaviour;
+        Footprint expected = Complete();
+        expected.insVer.reset();
+        // S_FALSE comes from a module that did its work, yet counts as a failure.
+        if (std::string(behaviour) != "sfalse") expected.mainRegistered = "";
+        EXPECT_EQ(Left(), expected) << behaviour;
+    }
+}
+
+// ---- the two questions -------------------------------------------------------
+
+TEST_F(InstallTest, QuestionsAreAskedOnlyWhenTheDefinitionSays) {
+    Begin("KInstAsk");
+    const std::string installPrompt = "Install the Sample Bar?";
+    const std::string alreadyPrompt = "Sample Bar is installed already. Install again?";
+    const struct {
+        const char* what;
+        std::string installPrompt;
+        std::string alreadyPrompt;
+        bool classKey;                     // an earlier install's class registration
+        std::optional<std::string> insVer;  // installed version
+        std::optional<std::string> dllVer;  // new version in toolbar.ini
+        std::vector<int> answers;
+        std::vector<Dialog> asked;
+        bool installs;
+    } cases[] = {
+        {"empty prompts ask nothing", "", "", true, "9", "3", {}, {}, true},
+        {"first question, No", installPrompt, "", false, {}, "3", {IDNO}, {Question(installPrompt)}, false},
+        {"first question, Yes", installPrompt, "", false, {}, "3", {IDYES}, {Question(installPrompt)}, true},
+        {"same version asks", "", alreadyPrompt, true, "3", "3", {IDNO}, {Question(alreadyPrompt)}, false},
+        {"same version, Yes", "", alreadyPrompt, true, "3", "3", {IDYES}, {Question(alreadyPrompt)}, true},
+        {"older installed does not ask", "", alreadyPrompt, true, "2", "3", {}, {}, true},
+        {"missing InsVer (0) vs empty DllVer (1)", "", alreadyPrompt, true, {}, "", {}, {}, true},
+        {"missing InsVer vs missing DllVer", "", alreadyPrompt, true, {}, {}, {}, {}, true},
+        {"5 vs abc (1) asks", "", alreadyPrompt, true, "5", "abc", {IDNO}, {Question(alreadyPrompt)}, false},
+        {"$10 vs 16 asks", "", alreadyPrompt, true, "$10", "16", {IDNO}, {Question(alreadyPrompt)}, false},
+        {"no class key, no question", "", alreadyPrompt, false, "5", "3", {}, {}, true},
+        {"both, in order", installPrompt, alreadyPrompt, true, "3", "3", {IDYES, IDNO},
+         {Question(installPrompt), Question(alreadyPrompt)}, false},
+        {"Yes to both", installPrompt, alreadyPrompt, true, "3", "3", {IDYES, IDYES},
+         {Question(installPrompt), Question(alreadyPrompt)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Ini ini = SampleIni(key_).Main("InstallPrompt", c.installPrompt).Main("AlreadyPrompt", c.alreadyPrompt);
+        if (c.dllVer)
+            ini.Main("DllVer", *c.dllVer);
+        else
+            ini.Erase("DllVer");
+        const std::string package = Stage(ini);
+        if (c.classKey) SetRegString(HKEY_CLASSES_ROOT, ClassKey(key_), "", "earlier install");
+        if (c.insVer) SetRegString(HKEY_CURRENT_USER, "Software\\" + key_, "InsVer", *c.insVer);
+
+        RunResult run = Install(package, "", c.answers);
+        EXPECT_EQ(run.dialogs, c.asked);
+        if (c.installs) {
+            Footprint expected = Complete();
+            expected.insVer = c.dllVer.value_or("");
+            EXPECT_EQ(Left(), expected);
+        } else {
+            // Ended before anything was done: the earlier install's values are untouched.
+            Footprint expected;
+            expected.insVer = c.insVer;
+            if (c.classKey) expected.className = "earlier install";
+            EXPECT_EQ(Left(), expected);
+            EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
+        }
+    }
+}
+
+// ---- switches and FileList values --------------------------------------------
+
+TEST_F(InstallTest, NoCopyRegistersWhatIsAlreadyInTheInstallFolder) {
+    Begin("KInstNoCopy");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    // What an earlier install left: toolbar.ini, the main module, the scanner in Cache.
+    CopyFileOrFail(package + "toolbar.ini", folder + "toolbar.ini");
+    CopyFileOrFail(package + "SampleBar.dll", folder + "SampleBar.dll");
+    CopyFileOrFail(package + "tivra.dll", folder + "Cache\\tivra.dll");
+    const auto before = ListTree(folder);
+
+    RunResult run = Install(package, " -nocopy");
+    EXPECT_TRUE(run.dialogs.empty());
+    Footprint expected = Complete();
+    expected.files = before;            // nothing copied
+    expected.helperRegistered = false;  // FileList modules are not registered either
+    EXPECT_EQ(Left(), expected);
+    EXPECT_EQ(Marker("tivra.dll"), kScannerFolder + "tivra.dll");
+}
+
+TEST_F(InstallTest, NoRegisterLeavesInsVerUnwrittenSoALaterInstallDoesNotAsk) {
+    Begin("KInstNoRegSw");
+    const std::string alreadyPrompt = "Install again?";
+    const std::string package = Stage(SampleIni(key_).Main("AlreadyPrompt", alreadyPrompt));
+
+    RunResult run = Install(package, " -noregister");
+    EXPECT_TRUE(run.dialogs.empty());
+    Footprint expected = Complete();
+    expected.mainRegistered = "";
+    expected.insVer.reset();
+    EXPECT_EQ(Left(), expected);
+
+    // The class key exists now, but without InsVer the second install asks nothing.
+    run = Install(package);
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(Left(), Complete());
+    // With InsVer written, a third one asks.
+    run = Install(package, "", {IDNO});
+    EXPECT_EQ(run.dialogs, std::vector<Dialog>{Question(alreadyPrompt)});
+}
+
+TEST_F(InstallTest, OnlyTheExactValueRegisterRegistersAFileListModule) {
+    Begin("KInstCase");
+    Ini ini = SampleIni(key_);
+    ini.fileList = {{"logo.ico", "register "}, {"SampleHelper.dll", "Register"}, {"tivra.dll", ""}};
+    const std::string package = Stage(ini);
+
+    RunResult run = Install(package);
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_TRUE(FileExists(InstallFolderOf(key_) + "Cache\\SampleHelper.dll"));
+    EXPECT_FALSE(Marker("SampleHelper.dll").has_value());
+    EXPECT_TRUE(Marker("tivra.dll").has_value());  // the scanner, through its own step
+}
+
+// ---- numbered names of the main module -----------------------------------------
+
+TEST_F(InstallTest, AMainModuleInUseIsInstalledUnderTheNextNumberedName) {
+    Begin("KInstInUse");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    const struct {
+        std::vector<std::string> held;
+        std::string installedAs;
+    } cases[] = {
+        {{"SampleBar.dll"}, "SampleBar1.dll"},
+        {{"SampleBar.dll", "SampleBar1.dll", "SampleBar2.dll"}, "SampleBar3.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installedAs);
+        std::vector<UniqueModule> loaded;
+        for (const std::string& name : c.held) {
+            CopyFileOrFail(package + "SampleBar.dll", folder + name);
+            loaded.emplace_back(LoadLibraryA((folder + name).c_str()));
+            ASSERT_TRUE(loaded.back()) << name;
+        }
+        RunResult run = Install(package);
+        EXPECT_TRUE(run.dialogs.empty()) << (run.dialogs.empty() ? "" : run.dialogs.front().ToString());
+        EXPECT_EQ(ReadFileBytes(folder + c.installedAs), ReadFileBytes(package + "SampleBar.dll"));
+        // DllName in both files names it, so that the uninstall unregisters the right file.
+        for (const std::string& ini : {package + "toolbar.ini", folder + "toolbar.ini"}) {
+            char name[256] = {};
+            GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, ini.c_str());
+            EXPECT_EQ(name, c.installedAs) << ini;
+        }
+        EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, ClassKey(key_) + "\\InprocServer32", ""), folder + c.installedAs);
+        EXPECT_EQ(StoredString(HKEY_CURRENT_USER, "Software\\" + key_, "InsVer"), "3");
+        loaded.clear();
+        // The next case starts again from the package's own DllName.
+        WriteFileBytes(package + "toolbar.ini", SampleIni(key_).Text());
+        RemoveTree(folder);
+    }
+}
+
+// ---- bundle commands ------------------------------------------------------------
+
+TEST_F(InstallTest, BundleLinesStartTheirCommandsAndHostileTemplatesStartNothing) {
+    Begin("KInstBundle");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string recorderFolder = StageRecorder(key_ + "-shell");
+    const std::string recorder = recorderFolder + "recorder.exe";
+    CopyFileOrFail(package + "BundleHelper.dll", package + "Cache\\sample.dll");
+    CopyFileOrFail(package + "BundleHelper.dll", package + "Cache\\capital.dll");
+    WriteFileBytes(package + "Cache\\bundle.cfg",
+                   "sample.dll=regsvr32.exe /s \"%s\"\r\n"
+                   "capital.dll=regsvr32.exe /S \"%s\"\r\n"
+                   "skipped.dll=-\r\n"
+                   "sub\\dir\\named.dll=" + recorder + " named %s\r\n"
+                   "other.dll=" + recorder + " \"%s\" 100%% %s%s%s%s\r\n"
+                   "bad-d.dll=" + recorder + " %d\r\n"
+                   "bad-n.dll=" + recorder + " %n\r\n"
+                   "bad-x.dll=" + recorder + " %x\r\n"
+                   "bad-six.dll=" + recorder + " %s %s %s %s %s %s\r\n"
+                   "empty.dll=\r\n"
+                   "last.dll=" + recorder + " last\r\n");
+
+    RunResult run = Install(package);
+    EXPECT_TRUE(run.dialogs.empty());
+    const std::string cache = package + "Cache\\";
+    EXPECT_EQ(Marker("sample.dll"), cache + "sample.dll");
+    EXPECT_EQ(Marker("capital.dll"), cache + "capital.dll");
+    // Only the well-formed commands ran, each once; "-" and the empty template started nothing.
+    const std::string other = cache + "other.dll";
+    EXPECT_EQ(Sorted(RecordedLines(recorderFolder)),
+              Sorted({recorder + " named " + cache + "named.dll",
+                      recorder + " \"" + other + "\" 100% " + other + other + other + other,
+                      recorder + " last"}));
+    Footprint expected = Complete();  // the install itself went on as usual
+    expected.bundleStarted = false;   // this list has no line for BundleHelper.dll
+    EXPECT_EQ(Left(), expected);
+}
+
+// ---- the default browser --------------------------------------------------------
+
+TEST_F(InstallTest, ThePageGoesToTheDefaultBrowserOrElseToTheShell) {
+    Begin("KInstPage");
+    // Pages that are files of an extension of our own, so that the shell's
+    // default action ends in a recorder too.
+    const std::string shell = StageRecorder(key_ + "-shell");
+    struct RemoveFileType {
+        ~RemoveFileType() { DeleteRegTree(HKEY_CLASSES_ROOT, "KestrovaPageFile"); }
+    } removeFileType;
+    SavedRegistryValue extension(HKEY_CLASSES_ROOT, ".kestrovapage", "");
+    SetRegString(HKEY_CLASSES_ROOT, ".kestrovapage", "", "KestrovaPageFile");
+    SetRegString(HKEY_CLASSES_ROOT, "KestrovaPageFile\\shell\\open\\command", "",
+                 Quote(shell + "recorder.exe") + " shell \"%1\"");
+    const std::string page = shell + "installed.kestrovapage";
+    WriteFileBytes(page, "<html></html>");
+    const std::string browserProgram = Quote(browser_ + "recorder.exe");
+
+    const struct {
+        const char* what;
+        std::optional<std::string> command;
+        DWORD type;
+        bool byBrowser;  // else by the shell's default action
+    } cases[] = {
+        {"quoted program and -nohome", browserProgram + " -nohome", REG_SZ, true},
+        {"REG_EXPAND_SZ is taken as well", browserProgram + " -nohome %1", REG_EXPAND_SZ, true},
+        {"no command", std::nullopt, REG_SZ, false},
+        {"empty command", "", REG_SZ, false},
+        {"not a string", "\x01\x02", REG_BINARY, false},
+        {"no quoted program", browser_ + "recorder.exe -nohome", REG_SZ, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string package = Stage(SampleIni(key_).Main("InstalledPage", page));
+        DeleteFileA((browser_ + "recorder.log").c_str());
+        DeleteFileA((shell + "recorder.log").c_str());
+        DeleteRegTree(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command");
+        if (c.command) {
+            if (c.type == REG_BINARY)
+                SetRegValue(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", REG_BINARY, *c.command);
+            else
+                SetRegString(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", *c.command, c.type);
+        }
+        RunResult run = Install(package);
+        EXPECT_TRUE(run.dialogs.empty());
+        const auto byBrowser = RecordedLines(browser_);
+        const auto byShell = RecordedLines(shell);
+        if (c.byBrowser) {
+            EXPECT_EQ(byBrowser, std::vector<std::string>{browserProgram + " " + page});
+            EXPECT_TRUE(byShell.empty());
+        } else {
+            EXPECT_TRUE(byBrowser.empty());
+            ASSERT_EQ(byShell.size(), 1u);
+            EXPECT_EQ(ArgumentsOf(byShell[0]), "shell \"" + page + "\"");
+        }
+    }
+}
+
+}  // namespace
