@@ -29,8 +29,9 @@ INT_PTR RunPixelDialog(HWND owner, const std::string& caption, DLGPROC procedure
     words.push_back(0);  // no menu
     words.push_back(0);  // the standard dialog class
     AppendWide(words, caption);
+    // The form font: the pixel sizes of the labels are its text widths.
     words.push_back(8);  // point size of the dialog font
-    AppendWide(words, "Tahoma");
+    AppendWide(words, "MS Sans Serif");
     // The vector's storage is aligned for any type, as the template needs.
     return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), owner,
                                    procedure, parameter);

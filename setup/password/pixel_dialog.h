@@ -14,7 +14,7 @@ struct PixelRect {
     int height;
 };
 
-// Runs a modal dialog (fixed dialog border, caption, close box, Tahoma 8 point)
+// Runs a modal dialog (fixed dialog border, caption, close box, MS Sans Serif 8 point)
 // owned by `owner` (may be null). `procedure` gets WM_INITDIALOG with `parameter`.
 INT_PTR RunPixelDialog(HWND owner, const std::string& caption, DLGPROC procedure, LPARAM parameter);
 

@@ -74,7 +74,8 @@ INT_PTR CALLBACK TfRequirePass::DialogProcedure(HWND window, UINT message, WPARA
 }
 
 void TfRequirePass::CreateControls() {
-    const DWORD label = SS_LEFT | SS_NOPREFIX;
+    // Labels keep to one line and clip, as fixed-size labels do.
+    const DWORD label = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     AddControl(handle_, "Static", "A password is required before you can continue.", label, 0, {44, 8, 227, 13},
                kLblEnterPasswordId);
     AddControl(handle_, "Static", "Hint:", label, 0, {10, 52, 22, 13}, kLabel2Id);

@@ -270,6 +270,11 @@ TEST_F(PasswordDialogs, PasswordDialogIsLaidOutInPixels) {
     EXPECT_TRUE(StyleOf(dialog, kPnlHintId, GWL_EXSTYLE) & WS_EX_STATICEDGE);     // lowered bevel
     EXPECT_TRUE(StyleOf(dialog, kPnlHintId) & SS_NOPREFIX);
 
+    // The form font, whose text widths the label sizes are.
+    LOGFONTA formFont{};
+    ASSERT_TRUE(GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)), sizeof formFont, &formFont));
+    EXPECT_STREQ(formFont.lfFaceName, "MS Sans Serif");
+
     // The entry shows '*', has the focus, and OK is the default button.
     EXPECT_EQ(SendMessageA(GetDlgItem(dialog, kEdPassId), EM_GETPASSWORDCHAR, 0, 0), '*');
     GUITHREADINFO gui{};
@@ -368,6 +373,16 @@ TEST_F(PasswordDialogs, FallbackPasswordWhenSuperPassIsAbsentOrNotAPlainString) 
         EXPECT_EQ(after, std::vector<Dialog>{kWrongBox});
         DeleteRegValue(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass");
     }
+}
+
+TEST_F(PasswordDialogs, FallbackSettingAsWrittenInToolbarIni) {
+    // "quillon" for module key KestrovaPass, made by tests/cipher/reference_cipher.py.
+    WriteSettings("FallbackPass=CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDNDBIGADCADGADEGBMBOABLNDGOPBAEILJGGKHNHHKLILKL");
+    EXPECT_EQ(FallbackPassword(), "quillon");
+    EXPECT_EQ(GetSuperPassword(), "quillon");
+    // Stored in the clear it is not taken as such: the letter pairs decode to other bytes.
+    WriteSettings("FallbackPass=quillon");
+    EXPECT_NE(FallbackPassword(), "quillon");
 }
 
 TEST_F(PasswordDialogs, WithoutAFallbackSettingNothingMatchesAnAbsentPassword) {
