@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,8 @@ std::string ArgumentsOf(const std::string& commandLine) {
     return commandLine.substr(pos);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+// Polls `condition` every 50 ms for at most `timeoutMs`; its last result.
+static bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (condition()) return true;
@@ -91,7 +93,7 @@ static bool ProcessRuns(const std::string& fileName) {
 }
 
 bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs) {
-    return WaitUntil([&] { return !ProcessRuns(fileName); }, timeoutMs);
+    return PollUntil([&] { return !ProcessRuns(fileName); }, timeoutMs);
 }
 
 SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)

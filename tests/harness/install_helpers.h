@@ -4,7 +4,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +33,6 @@ std::vector<std::string> RecordedLines(const std::string& folder);
 // What a recorded command line passes after its program (quoted or not).
 std::string ArgumentsOf(const std::string& commandLine);
 
-// Polls `condition` every 50 ms for at most `timeoutMs`; its last result.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 15000);
 // Waits until no process of that file name (any case) runs; false on timeout.
 bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs = 15000);
 

@@ -1,0 +1,335 @@
+// Module registration in process, under Wine with the real registry and
+// regsvr32.exe: running programs hidden, registration entry points, version
+// resources, the bundle list and the shared scanner module.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "class_id.h"
+#include "environment.h"
+#include "harness.h"
+#include "install_helpers.h"
+#include "registration.h"
+
+using namespace harness;
+
+namespace {
+
+const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
+const std::string kScannerServer = kScannerClass + "\\InprocServer32";
+const std::string kScannerFolder = "C:\\Program Files\\Common Files\\scanner\\";
+const std::string kScannerTarget = kScannerFolder + "tivra.dll";
+const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
+
+std::optional<std::string> Marker(const std::string& moduleFile) {
+    return GetRegString(HKEY_CURRENT_USER, kMarkers, moduleFile);
+}
+
+std::string Upper(std::string text) {
+    CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> entries) {
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Sets KESTROVA_FIXTURE_FAIL for this process and the programs it starts.
+class FailingModules {
+public:
+    explicit FailingModules(const char* names) { SetEnvironmentVariableA("KESTROVA_FIXTURE_FAIL", names); }
+    ~FailingModules() { SetEnvironmentVariableA("KESTROVA_FIXTURE_FAIL", nullptr); }
+};
+
+// ---- RunHiddenAndWait ----------------------------------------------------------
+
+TEST(RunHiddenAndWait, ReturnsTheExitCodeOfTheEndedProgram) {
+    EXPECT_EQ(RunHiddenAndWait("cmd.exe", "/c exit 7"), 7);
+    EXPECT_EQ(RunHiddenAndWait("cmd.exe", "/c exit 0"), 0);
+    // regsvr32.exe itself, found by the shell's search: a missing module is an error.
+    const int missing = RunHiddenAndWait("regsvr32.exe", " -s \"C:\\no\\such\\module.dll\"");
+    EXPECT_NE(missing, 0);
+    EXPECT_NE(missing, -1);
+}
+
+TEST(RunHiddenAndWait, PassesTheParametersAndWaitsForTheEnd) {
+    const std::string folder = StageRecorder("KRegRun");
+    EXPECT_EQ(RunHiddenAndWait(folder + "recorder.exe", " -s \"C:\\a folder\\m.dll\""), 0);
+    // Read at once: the program has ended when the call returns.
+    const auto lines = RecordedLines(folder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(ArgumentsOf(lines[0]), "-s \"C:\\a folder\\m.dll\"");
+    RemoveTree(folder);
+}
+
+TEST(RunHiddenAndWait, AProgramThatCannotStartGivesMinusOneAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunHiddenAndWait("kestrova-no-such-program.exe", ""), -1);
+    EXPECT_EQ(RunHiddenAndWait("C:\\no\\such\\folder\\program.exe", " -s"), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// ---- RegisterModule and UnregisterModule -------------------------------------------
+
+class ModuleEntryPoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = FreshFolder("KRegModule");
+        CopyFileOrFail(SamplePackageFolder() + "SampleBar.dll", folder_ + "SampleBar.dll");
+        path_ = folder_ + "SampleBar.dll";
+        classKey_ = "CLSID\\" + FormatClassId(DeriveClassIdBytes("KRegModule"));
+    }
+    void TearDown() override {
+        DeleteRegTree(HKEY_CLASSES_ROOT, classKey_);
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+        RemoveTree(folder_);
+    }
+    // The main module stand-in reads how to end from the toolbar.ini beside it.
+    void Behave(const std::string& onRegister, const std::string& onUnregister) {
+        WriteFileBytes(folder_ + "toolbar.ini", "[Main]\r\nModuleKey=KRegModule\r\n[Fixture]\r\nRegister=" + onRegister +
+                                                    "\r\nUnregister=" + onUnregister + "\r\n");
+    }
+    bool Loaded() const { return GetModuleHandleA(path_.c_str()) != nullptr; }
+
+    std::string folder_, path_, classKey_;
+};
+
+TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
+    const struct {
+        const char* behaviour;
+        bool succeeds;
+    } cases[] = {{"ok", true}, {"sfalse", false}, {"fail", false}, {"crash", false}, {"raise", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Behave(c.behaviour, c.behaviour);
+        DeleteRegTree(HKEY_CLASSES_ROOT, classKey_);
+        EXPECT_EQ(RegisterModule(path_), c.succeeds);
+        EXPECT_FALSE(Loaded());
+        if (c.succeeds) {
+            EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", ""), path_);
+        }
+
+        SetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", "", path_);
+        EXPECT_EQ(UnregisterModule(path_), c.succeeds);
+        EXPECT_FALSE(Loaded());
+        if (c.succeeds) {
+            EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, classKey_));
+        }
+    }
+}
+
+TEST_F(ModuleEntryPoints, FailWithoutAModuleOrAnEntryPoint) {
+    EXPECT_FALSE(RegisterModule(folder_ + "absent.dll"));
+    EXPECT_FALSE(UnregisterModule(folder_ + "absent.dll"));
+    EXPECT_FALSE(RegisterModule(folder_));  // a folder
+    // A module without the entry points loads, but is no registration.
+    EXPECT_FALSE(RegisterModule("kernel32.dll"));
+    EXPECT_FALSE(UnregisterModule("kernel32.dll"));
+}
+
+// ---- GetFileVersionText --------------------------------------------------------------
+
+TEST(GetFileVersionText, ReadsTheFixedFileVersion) {
+    EXPECT_EQ(GetFileVersionText(ScannerBuilt("2.0.0.0")), "2.0.0.0");
+    EXPECT_EQ(GetFileVersionText(ScannerBuilt("2.0.0.10")), "2.0.0.10");  // the product version (9.9.9.9) is not used
+    EXPECT_EQ(GetFileVersionText(RecorderBuilt()), "");                   // no version resource
+    EXPECT_EQ(GetFileVersionText(SamplePackageFolder() + "toolbar.ini"), "");
+    EXPECT_EQ(GetFileVersionText("C:\\no\\such\\file.dll"), "");
+}
+
+// ---- the bundle list --------------------------------------------------------------------
+
+class BundleList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package_ = FreshFolder("KRegBundle");
+        recorderFolder_ = StageRecorder("KRegBundle-shell");
+        g_setup = SetupState{};
+        g_setup.programFolder = package_;
+    }
+    void TearDown() override {
+        WaitForNoProcess("regsvr32.exe");
+        WaitForNoProcess("recorder.exe");
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+        RemoveTree(package_);
+        RemoveTree(recorderFolder_);
+        g_setup = SetupState{};
+    }
+    void Settle() {
+        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
+        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+    }
+    std::string package_, recorderFolder_;
+};
+
+TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandardOne) {
+    const std::string cache = package_ + "Cache\\";
+    const std::string recorder = recorderFolder_ + "recorder.exe";
+    for (const char* name : {"standard.dll", "capital.dll", "named.dll"})
+        CopyFileOrFail(SamplePackageFolder() + "BundleHelper.dll", cache + name);
+    WriteFileBytes(cache + "bundle.cfg",
+                   "standard.dll=regsvr32.exe /s \"%s\"\r\n"
+                   "capital.dll=regsvr32.exe /S \"%s\"\r\n"   // another template: runs, is not undone
+                   "dir\\named.dll=regsvr32.exe /s \"%s\"\r\n" // only the file name counts
+                   "skipped.dll=-\r\n"
+                   "recorded.dll=" + recorder + " %s\r\n"
+                   "bad-d.dll=" + recorder + " %d\r\n"
+                   "bad-n.dll=" + recorder + " %n %n %n\r\n"
+                   "bad-x.dll=" + recorder + " %x%x%x%x\r\n"
+                   "bad-six.dll=" + recorder + " %s%s%s%s%s%s\r\n"
+                   "STANDARD.DLL=" + recorder + " second line of the same name\r\n");
+
+    RegisterBundle();
+    Settle();
+    // The line that repeats the name in capitals runs that name's first template
+    // too, a second registration of the same file; which of the two ends last varies.
+    EXPECT_EQ(Upper(Marker("standard.dll").value_or("")), Upper(cache + "standard.dll"));
+    EXPECT_EQ(Marker("capital.dll"), cache + "capital.dll");
+    EXPECT_EQ(Marker("named.dll"), cache + "named.dll");
+    EXPECT_EQ(RecordedLines(recorderFolder_), std::vector<std::string>{recorder + " " + cache + "recorded.dll"});
+
+    UnregisterBundle();
+    Settle();
+    EXPECT_FALSE(Marker("standard.dll").has_value());
+    EXPECT_FALSE(Marker("named.dll").has_value());
+    EXPECT_EQ(Marker("capital.dll"), cache + "capital.dll");
+    EXPECT_EQ(RecordedLines(recorderFolder_).size(), 1u);  // nothing else was started
+}
+
+TEST_F(BundleList, AMissingListStartsNothing) {
+    RegisterBundle();
+    UnregisterBundle();
+    Settle();
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
+}
+
+// ---- the scanner module -----------------------------------------------------------------
+
+class ScannerModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CleanUp();
+        g_setup = SetupState{};
+        g_setup.moduleKey = "KRegScanner";
+        g_setup.programFolder = FreshFolder("KRegScanner");
+        g_setup.installFolder = g_setup.programFolder + "install\\";
+        MakeFolders(g_setup.installFolder + "Cache");
+    }
+    void TearDown() override {
+        CleanUp();
+        RemoveTree(g_setup.programFolder);
+        g_setup = SetupState{};
+    }
+    static void CleanUp() {
+        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
+        DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+        RemoveTree(kScannerFolder);
+    }
+    static std::optional<std::string> MarkerPath() { return GetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", ""); }
+    static std::optional<std::string> Registered() { return GetRegString(HKEY_CLASSES_ROOT, kScannerServer, ""); }
+};
+
+TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
+    const std::string elsewhere = "C:\\elsewhere\\tivra.dll";
+    const struct {
+        const char* what;
+        std::optional<std::string> installed;   // version in the scanner folder
+        std::optional<std::string> registered;  // a scanner registration already there
+        std::optional<std::string> supplied;    // version in the install folder's Cache
+        bool failRegistration;
+        std::string after;                      // version in the scanner folder afterwards
+        bool registers;                         // registered from the scanner folder, marker written
+    } cases[] = {
+        {"newer registered copy stays", "2.0.0.1", elsewhere, "2.0.0.0", false, "2.0.0.1", false},
+        {"unregistered newer copy is replaced", "2.0.0.1", {}, "2.0.0.0", false, "2.0.0.0", true},
+        {"equal versions are replaced and marked", "2.0.0.1", elsewhere, "2.0.0.1", false, "2.0.0.1", true},
+        {"10 is newer than 9", "2.0.0.10", elsewhere, "2.0.0.9", false, "2.0.0.10", false},
+        {"9 is older than 10", "2.0.0.9", elsewhere, "2.0.0.10", false, "2.0.0.10", true},
+        {"registered, but no copy in the folder", {}, elsewhere, "2.0.0.0", false, "2.0.0.0", true},
+        {"fresh machine", {}, {}, "2.0.0.1", false, "2.0.0.1", true},
+        {"registration fails: copied, no marker", {}, {}, "2.0.0.1", true, "2.0.0.1", false},
+        {"nothing supplied", "2.0.0.0", {}, {}, false, "2.0.0.0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CleanUp();
+        DeleteFileA((g_setup.installFolder + "Cache\\tivra.dll").c_str());
+        if (c.installed) CopyFileOrFail(ScannerBuilt(*c.installed), kScannerTarget);
+        if (c.registered) SetRegString(HKEY_CLASSES_ROOT, kScannerServer, "", *c.registered);
+        if (c.supplied) CopyFileOrFail(ScannerBuilt(*c.supplied), g_setup.installFolder + "Cache\\tivra.dll");
+        {
+            FailingModules failing(c.failRegistration ? "tivra.dll" : "");
+            InstallScannerModule();
+        }
+        EXPECT_EQ(GetFileVersionText(kScannerTarget), c.after);
+        if (c.registers) {
+            EXPECT_EQ(MarkerPath(), kScannerTarget);
+            EXPECT_EQ(Registered(), kScannerTarget);
+        } else {
+            EXPECT_FALSE(MarkerPath().has_value());
+            EXPECT_EQ(Registered(), c.registered);
+        }
+    }
+}
+
+TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
+    SavedRegistryValue commonFiles(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir");
+    const std::string common = g_setup.programFolder + "common\\deeper";  // no backslash at the end
+    SetRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir", common);
+    CopyFileOrFail(ScannerBuilt("2.0.0.1"), g_setup.installFolder + "Cache\\tivra.dll");
+    InstallScannerModule();
+    EXPECT_EQ(MarkerPath(), common + "\\scanner\\tivra.dll");
+    EXPECT_EQ(GetFileVersionText(common + "\\scanner\\tivra.dll"), "2.0.0.1");
+}
+
+TEST_F(ScannerModule, UnregisteringRemovesTheMarkerFirstAndTheFileOnlyOnSuccess) {
+    CopyFileOrFail(ScannerBuilt("2.0.0.1"), g_setup.installFolder + "Cache\\tivra.dll");
+
+    // Registered by this key: marker, registration and file go.
+    InstallScannerModule();
+    ASSERT_EQ(MarkerPath(), kScannerTarget);
+    UnregisterScannerModule();
+    EXPECT_FALSE(MarkerPath().has_value());
+    EXPECT_FALSE(Registered().has_value());
+    EXPECT_FALSE(FileExists(kScannerTarget));
+
+    // The unregistration fails: the marker is gone all the same, the file stays.
+    InstallScannerModule();
+    {
+        FailingModules failing("tivra.dll");
+        UnregisterScannerModule();
+    }
+    EXPECT_FALSE(MarkerPath().has_value());
+    EXPECT_EQ(Registered(), kScannerTarget);
+    EXPECT_TRUE(FileExists(kScannerTarget));
+
+    // A marker naming a file that is gone stays in place; no marker, nothing happens.
+    SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
+    UnregisterScannerModule();
+    EXPECT_EQ(MarkerPath(), "C:\\gone\\tivra.dll");
+    DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
+    UnregisterScannerModule();
+    EXPECT_TRUE(FileExists(kScannerTarget));
+    EXPECT_EQ(Registered(), kScannerTarget);
+}
+
+// ---- folders ---------------------------------------------------------------------------
+
+TEST(CreateFolderTree, MakesEveryMissingParent) {
+    const std::string root = FreshFolder("KRegFolders");
+    CreateFolderTree(root + "a\\b\\c");
+    EXPECT_TRUE(FolderExists(root + "a\\b\\c"));
+    CreateFolderTree(root + "x\\y\\");
+    EXPECT_TRUE(FolderExists(root + "x\\y"));
+    WriteFileBytes(root + "file", "f");
+    CreateFolderTree(root + "file\\below");  // cannot be made; nothing else happens
+    EXPECT_FALSE(FolderExists(root + "file\\below"));
+    EXPECT_EQ(ListTree(root), Sorted({"a\\", "a\\b\\", "a\\b\\c\\", "file", "x\\", "x\\y\\"}));
+    RemoveTree(root);
+}
+
+}  // namespace
