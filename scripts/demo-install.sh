@@ -1,0 +1,108 @@
+#!/bin/sh
+# The install part of the demo: installs the sample toolbar package with
+# "uninstall.exe -install" in a throwaway Wine prefix and shows what it did.
+#   demo-install.sh PREFIX DIST_FOLDER BUILD_FOLDER
+# DIST_FOLDER holds uninstall.exe; BUILD_FOLDER is the win64 build tree with the
+# sample package (fixtures/package) and the browser stand-in (fixtures/recorder.exe).
+set -eu
+cd "$(dirname "$0")/.."
+prefix=$(realpath -m "$1")
+dist=$(realpath -m "$2")
+build=$(realpath -m "${3:-build/win64}")
+package="$build/fixtures/package"
+recorder="$build/fixtures/recorder.exe"
+for needed in "$dist/uninstall.exe" "$package/toolbar.ini" "$recorder"; do
+    if [ ! -f "$needed" ]; then
+        say "demo-install: $needed is missing; build the win64 preset first" >&2
+        exit 1
+    fi
+done
+[ -f "$prefix/system.reg" ] || tools/wine/prefix.sh up "$prefix"
+
+run() { tools/wine/run.sh "$prefix" "$@"; }
+# Prints its arguments as they are: the texts here are full of backslashes.
+say() { printf '%s\n' "$*"; }
+drive_c="$prefix/drive_c"
+# Values of a registry key as "name = data", one a line ("(Default)" for the unnamed value).
+values() {
+    run reg query "$1" 2>/dev/null | tr -d '\r' |
+        awk -F'    ' 'NF >= 4 && $2 != "" { v = $4; for (i = 5; i <= NF; i++) v = v "    " $i; printf "      %s = %s\n", $2, v }'
+}
+ini_value() { tr -d '\r' < "$1" | sed -n "s/^$2=//p" | head -n 1; }
+
+# The toolbar class identifier that the module key names (the same derivation
+# as the setup program's): base identifier, upper-cased key folded into bytes 8..15.
+class_id() {
+    python3 - "$1" <<'EOF'
+import struct, sys
+data = bytearray(struct.pack("<4I", 0x4E7BD74F, 0x469E2B8D, 0x2CBFBE92, 0x7DFAD5F4))
+key = bytes(b - 32 if 97 <= b <= 122 else b for b in sys.argv[1].encode("latin-1"))
+for i, b in enumerate(reversed(key)):
+    data[8 + i % 8] ^= b
+a, b, c = struct.unpack("<IHH", bytes(data[:8]))
+print("{%08X-%04X-%04X-%s-%s}" % (a, b, c, data[8:10].hex().upper(), data[10:].hex().upper()))
+EOF
+}
+
+say
+say "=== uninstall.exe -install: the sample toolbar package ==="
+setup='C:\SampleBarSetup'
+rm -rf "$drive_c/SampleBarSetup" "$drive_c/DemoBrowser"
+mkdir -p "$drive_c/SampleBarSetup" "$drive_c/DemoBrowser"
+cp -r "$package/." "$drive_c/SampleBarSetup/"
+cp "$dist/uninstall.exe" "$drive_c/SampleBarSetup/"
+cp "$recorder" "$drive_c/DemoBrowser/browser.exe"
+browser_command='"C:\DemoBrowser\browser.exe" -nohome'
+run reg add 'HKCR\htmlfile\shell\open\command' /ve /d "$browser_command" /f >/dev/null 2>&1
+
+key=$(ini_value "$drive_c/SampleBarSetup/toolbar.ini" ModuleKey)
+say "Package folder $setup (toolbar.ini: ModuleKey=$key, DllName=$(ini_value "$drive_c/SampleBarSetup/toolbar.ini" DllName)):"
+(cd "$drive_c/SampleBarSetup" && find . -type f | sed 's|^\./||' | sort | sed 's|/|\\|g; s/^/  /')
+say "Default browser command: $browser_command"
+say
+say "> $setup\\uninstall.exe -install"
+# A message box would wait for an answer that never comes: bound the run.
+if ! timeout 120 tools/wine/run.sh "$prefix" "$setup\\uninstall.exe" -install; then
+    say "  (the install did not end within 120 s; a message box may be waiting)"
+fi
+# The bundle commands and the browser are started without waiting: give them a moment.
+for _ in $(seq 1 100); do
+    [ -s "$drive_c/DemoBrowser/recorder.log" ] && break
+    sleep 0.1
+done
+sleep 1
+
+install_folder="Program Files/$key"
+say
+say "Files in the install folder C:\\Program Files\\$key\\:"
+(cd "$drive_c/$install_folder" && find . -mindepth 1 | sed 's|^\./||' | sort |
+    while read -r f; do if [ -d "$f" ]; then echo "$f/"; else echo "$f"; fi; done | sed 's|/|\\|g; s/^/  /')
+say "  toolbar.ini now names the main module: DllName=$(ini_value "$drive_c/$install_folder/toolbar.ini" DllName)"
+say "Shared scanner module:"
+(cd "$drive_c/Program Files/Common Files" && find scanner -type f | sed 's|/|\\|g; s/^/  C:\\Program Files\\Common Files\\/')
+
+class=$(class_id "$key")
+say
+say "Registry entries written:"
+for entry in "HKCU\\Software\\$key" "HKCR\\CLSID\\$class" \
+             "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" "HKCR\\tivra\\$key"; do
+    say "  $entry"
+    values "$entry"
+done
+
+say
+say "Modules registered (each stand-in module notes where it was registered from):"
+say "  main module, DllRegisterServer called in process -> HKCR\\CLSID\\$class\\InprocServer32"
+values "HKCR\\CLSID\\$class\\InprocServer32"
+say "  FileList modules marked \"register\", the bundle list's commands and the scanner (regsvr32.exe):"
+values 'HKCU\Software\KestrovaFixture\Registered'
+say "  scanner class HKCR\\CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32"
+values 'HKCR\CLSID\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\InprocServer32'
+
+say
+say "Page opened (InstalledPage=$(ini_value "$drive_c/SampleBarSetup/toolbar.ini" InstalledPage)); the browser was started as:"
+if [ -s "$drive_c/DemoBrowser/recorder.log" ]; then
+    tr -d '\r' < "$drive_c/DemoBrowser/recorder.log" | sed 's/^/  /'
+else
+    say "  (nothing was started)"
+fi
