@@ -484,6 +484,15 @@ bool CookieVisible(const std::string& url, const std::string& name) {
     return RunCookieTool("get " + Quote(url) + " " + Quote(name)) == 0;
 }
 
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs) return condition();
+        Sleep(25);
+    }
+    return true;
+}
+
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons) {
     Dialog dialog;
     dialog.caption = caption;

@@ -105,6 +105,9 @@ DialogHandler PressInTurn(std::vector<int> buttons);
 void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value);
 bool CookieVisible(const std::string& url, const std::string& name);
 
+// Polls `condition` until it holds or `timeoutMs` passes; its last answer.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+
 // Expected message box, for comparisons with RunResult::dialogs.
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons);
 

@@ -1,0 +1,378 @@
+// The uninstall procedure end to end: the sample package installed by the real
+// uninstall.exe -install, then removed by the installed copy, with the password
+// dialog, message boxes, HTTP reports, cookies and the browser all observed.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "class_id.h"
+#include "component_cipher.h"
+#include "harness.h"
+#include "http_recorder.h"
+#include "letter_pairs.h"
+#include "path_text.h"
+
+using namespace harness;
+
+namespace {
+
+const char kModuleKey[] = "SampleBar";
+const char kBaseKey[] = "Software\\SampleBar";
+const char kOptionsKey[] = "Software\\SampleBar\\Options";
+const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
+const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
+const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
+const char kInstallFolder[] = "C:\\Program Files\\SampleBar\\";
+const char kPassword[] = "Tr0ub4dor &3";
+const char kHomeUrl[] = "http://www.example.test/";
+
+// A value as the toolbar stores it: encrypted with the upper-cased module key, in letter pairs.
+std::string StoredForm(const std::string& plain, const std::string& moduleKey) {
+    auto raw = EncryptToRawForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
+    return raw ? TextToLetterPairs(raw->view()) : std::string();
+}
+
+std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
+
+// What a run showed, one line per window: message boxes in full, the password
+// dialog by its caption.
+std::vector<std::string> Seen(const RunResult& run) {
+    std::vector<std::string> seen;
+    for (const Dialog& dialog : run.dialogs)
+        seen.push_back(dialog.caption == "Password Required" ? "[Password Required]" : dialog.ToString());
+    return seen;
+}
+
+std::string BoxLine(const std::string& text, Icon icon, std::vector<int> buttons = {IDOK}) {
+    return Box("Setup", text, icon, std::move(buttons)).ToString();
+}
+
+// How the robot answers the uninstall's windows.
+struct Answers {
+    std::string password = kPassword;
+    bool cancelPassword = false;
+    int confirmation = IDYES;
+};
+
+DialogHandler Answer(const Answers& answers) {
+    return [answers](const Dialog& dialog) {
+        if (dialog.caption == "Password Required") {
+            if (answers.cancelPassword) return PressButton(dialog.window, IDCANCEL);
+            SetFirstEditText(dialog.window, answers.password);
+            return PressButton(dialog.window, IDOK);
+        }
+        bool question = std::find(dialog.buttons.begin(), dialog.buttons.end(), IDYES) != dialog.buttons.end();
+        PressButton(dialog.window, question ? answers.confirmation : IDOK);
+    };
+}
+
+class Uninstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CleanUp();
+        // The default browser and the shell's default action for addresses: the recorder.
+        const std::string browserFolder =
+            FreshFolder(std::string("uninstall-browser-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        recorder_ = browserFolder + "recorder.exe";
+        browserLog_ = browserFolder + "recorder.log";
+        CopyFileOrFail(BuildFolder() + "fixtures\\recorder.exe", recorder_);
+        const std::string recorder = Quote(recorder_);
+        // The install's default browser command, and the shell's handler of addresses.
+        const std::pair<const char*, std::string> commands[] = {{"htmlfile\\shell\\open\\command", recorder + " -nohome"},
+                                                                {"http\\shell\\open\\command", recorder + " \"%1\""}};
+        for (const auto& [key, command] : commands) {
+            savedBrowser_.emplace_back(key, GetRegValue(HKEY_CLASSES_ROOT, key, ""));
+            SetRegString(HKEY_CLASSES_ROOT, key, "", command);
+        }
+        Install();
+        // What the toolbar keeps: the supervisor values and the reporting settings.
+        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredForm(kPassword, kModuleKey));
+        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredForm("the usual one", kModuleKey));
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "ID", "u-17");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Agent", "Firefox/3.6");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "OS", "Windows 7");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Language", "en-US");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Version", "3.1");
+        SetRegString(HKEY_CURRENT_USER, kBaseKey, "BarID", "bar-9");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
+                     "http://events.example.test/log?ev=uninstall&id=5");
+        SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", kHomeUrl);
+    }
+
+    void TearDown() override {
+        CleanUp();
+        for (auto& [key, value] : savedBrowser_) {
+            if (value)
+                SetRegValue(HKEY_CLASSES_ROOT, key, "", value->type, value->data);
+            else
+                DeleteRegValue(HKEY_CLASSES_ROOT, key, "");
+        }
+    }
+
+    static void CleanUp() {
+        for (const std::string& key : {std::string(kBaseKey)}) {
+            DeleteRegTree(HKEY_CURRENT_USER, key);
+            DeleteRegTree(HKEY_LOCAL_MACHINE, key);
+        }
+        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
+        DeleteRegTree(HKEY_CLASSES_ROOT, ToolbarClassKey());
+        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
+        DeleteRegTree(HKEY_CURRENT_USER, kFixtureMarkers);
+        RemoveTree(kInstallFolder);
+        RemoveTree("C:\\Program Files\\Common Files\\scanner");
+    }
+
+    void Install() {
+        const std::string package = FreshFolder("uninstall-package");
+        for (const std::string& entry : ListTree(BuildFolder() + "fixtures\\package")) {
+            if (entry.back() != '\\') CopyFileOrFail(BuildFolder() + "fixtures\\package\\" + entry, package + entry);
+        }
+        CopyFileOrFail(SetupProgramBuilt(), package + "uninstall.exe");
+        RunResult run = RunProgram(Quote(package + "uninstall.exe") + " -install", PressInTurn({}), 60000);
+        ASSERT_TRUE(run.started && !run.timedOut);
+        ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+        ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+        ASSERT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    }
+
+    RunResult RunUninstall(const std::string& switches, const Answers& answers = {}) {
+        return RunProgram(Quote(std::string(kInstallFolder) + "uninstall.exe") + " -uninstall" + switches,
+                          Answer(answers), 90000);
+    }
+
+    std::string BrowserLog() const { return ReadFileBytes(browserLog_).value_or(""); }
+    // The browser is started, not waited for: give it time to write its line.
+    bool BrowserOpened(const std::string& page) const {
+        return WaitUntil([&] { return BrowserLog().find(page) != std::string::npos; });
+    }
+
+    std::string recorder_;
+    std::string browserLog_;
+    std::vector<std::pair<std::string, std::optional<RegValue>>> savedBrowser_;
+};
+
+TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    SetPersistentCookie(kHomeUrl, "samplebar_id", "42");
+    SetPersistentCookie(kHomeUrl, "samplebar_visible", "1");
+    SetPersistentCookie(kHomeUrl, "other", "stays");
+    const std::string tempCopy = TempFolder() + "uninstall.exe";
+    DeleteFileA(tempCopy.c_str());
+
+    RunResult run = RunUninstall(" -prompt");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(Seen(run), (std::vector<std::string>{
+                             "[Password Required]",
+                             BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})}));
+
+    // Registrations undone.
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));          // main module, in process
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Common Files\\scanner\\tivra.dll"));
+    EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));  // FileList "register"
+    // The bundle's unregistration is started, not waited for.
+    WaitUntil([] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); });
+    EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
+
+    // Registry entries.
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+    EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass"));  // the toolbar's own, never touched
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
+              "\"" + tempCopy + "\" -df \"C:\\Program Files\\SampleBar\\\"");
+    EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey)->type, DWORD(REG_SZ));
+    EXPECT_TRUE(FileExists(tempCopy));
+
+    // Files: Cache gone now, the rest waits for the next start.
+    EXPECT_EQ(ListTree(kInstallFolder),
+              (std::vector<std::string>{"SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"}));
+
+    // Reports.
+    ASSERT_TRUE(server.WaitForRequests(2, 5000));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const HttpRequest& post = requests[0];
+    EXPECT_EQ(post.requestLine.substr(0, post.requestLine.find(' ', 5) + 1),
+              "POST http://stats.example.test:80/stat/event.php ");
+    EXPECT_EQ(post.Header("User-Agent"), "PostSampleBar");
+    EXPECT_EQ(post.Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(std::regex_match(post.body, std::regex(R"(userFile=0\^u-17\^bar-9\^20\d{6}\^Firefox/3\.6 Windows 7\^en-US\^3\.1\^SampleBar\^_~2\^\d{6}\^1\^_~~)")))
+        << post.body;
+    const HttpRequest& get = requests[1];
+    EXPECT_EQ(get.requestLine.substr(0, get.requestLine.find(' ', 4) + 1),
+              "GET http://events.example.test:80/log?ev=uninstall&id=5 ");
+    EXPECT_EQ(get.Header("User-Agent"), "Tormell");
+
+    // Cookies, as another process sees them.
+    EXPECT_FALSE(CookieVisible(kHomeUrl, "samplebar_id"));
+    EXPECT_FALSE(CookieVisible(kHomeUrl, "samplebar_visible"));
+    EXPECT_TRUE(CookieVisible(kHomeUrl, "other"));
+
+    // The farewell page, through the shell's default action for addresses.
+    EXPECT_TRUE(BrowserOpened("http://www.example.test/goodbye.html")) << BrowserLog();
+}
+
+}  // namespace
+
+namespace {
+
+// What an uninstall that ended early must have left: the install as it was.
+void ExpectStillInstalled() {
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+    EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
+}
+
+TEST_F(Uninstall, AWrongOrCancelledPasswordChangesNothing) {
+    const std::string wrong = Box("Wrong password", "The password you have entered is incorrect.  Please try again.",
+                                  Icon::None, {IDOK}).ToString();
+    const struct {
+        const char* name;
+        Answers answers;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"wrong", {"wrong"}, {"[Password Required]", wrong}},
+        {"case", {"tr0ub4dor &3"}, {"[Password Required]", wrong}},
+        {"trailing blank", {std::string(kPassword) + " "}, {"[Password Required]", wrong}},
+        {"empty", {""}, {"[Password Required]"}},
+        {"cancel", {kPassword, true}, {"[Password Required]"}},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunUninstall(" -prompt", c.answers);
+        ASSERT_FALSE(run.timedOut) << c.name;
+        EXPECT_EQ(Seen(run), c.seen) << c.name;
+        ExpectStillInstalled();
+        EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll")) << c.name;
+    }
+}
+
+TEST_F(Uninstall, AnsweringNoUnregistersOnlyTheBundle) {
+    RunResult run = RunUninstall(" -prompt", Answers{kPassword, false, IDNO});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(Seen(run).size(), 2u);
+    ExpectStillInstalled();
+    WaitUntil([] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); });
+    EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
+}
+
+TEST_F(Uninstall, AnAddressAsPromptIsOpenedInsteadOfUninstalling) {
+    const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    WritePrivateProfileStringA("Main", "UninstallPrompt", "http://www.example.test/keep-me.html", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    RunResult run = RunUninstall(" -prompt");
+    EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
+    ExpectStillInstalled();
+    EXPECT_TRUE(BrowserOpened("http://www.example.test/keep-me.html")) << BrowserLog();
+
+    // The same letters in capitals are a question.
+    WritePrivateProfileStringA("Main", "UninstallPrompt", "HTTP://www.example.test/", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    run = RunUninstall(" -prompt", Answers{kPassword, false, IDNO});
+    EXPECT_EQ(Seen(run), (std::vector<std::string>{"[Password Required]",
+                                                   BoxLine("HTTP://www.example.test/", Icon::Question, {IDYES, IDNO})}));
+}
+
+TEST_F(Uninstall, WithoutPromptNothingIsAskedOrShown) {
+    // The main module refuses to unregister: with -prompt that is a message, without it silence.
+    const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    WritePrivateProfileStringA("Fixture", "Unregister", "fail", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    RunResult run = RunUninstall("");
+    EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
+    // Ended at the main module: the deferred deletion is written, InsVer gone,
+    // the main module still registered, Cache and the per-user key still there.
+    EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+    EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+}
+
+TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
+    const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    WritePrivateProfileStringA("Fixture", "Unregister", "sfalse", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    RunResult run = RunUninstall(" -prompt");
+    EXPECT_EQ(Seen(run), (std::vector<std::string>{
+                             "[Password Required]",
+                             BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
+                             BoxLine("Cannot unregister SampleBar.dll", Icon::Warning)}));
+    EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+}
+
+TEST_F(Uninstall, AFailedTemporaryCopyStopsBeforeTheDeferredDeletion) {
+    // A folder of the program's name in the temporary folder makes the copy fail.
+    const std::string blocker = TempFolder() + "uninstall.exe";
+    DeleteFileA(blocker.c_str());
+    MakeFolders(blocker);
+    RunResult run = RunUninstall(" -prompt");
+    RemoveTree(blocker);
+    EXPECT_EQ(Seen(run), (std::vector<std::string>{
+                             "[Password Required]",
+                             BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
+                             BoxLine("Can not run uninstall process!", Icon::Warning)}));
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));  // already gone at that point
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+}
+
+TEST_F(Uninstall, NoRegDelKeepsTheUserKeyAndNoPageStillOpensUnpage) {
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    SetRegString(HKEY_CURRENT_USER, kBaseKey, "unpage", "http://www.example.test/user-farewell.html");
+    RunResult run = RunUninstall(" -noregdel -nopage");
+    EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+    EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    auto done = GetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Done");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(std::regex_match(*done, std::regex(R"(20\d{12})"))) << *done;
+    EXPECT_TRUE(BrowserOpened("user-farewell.html")) << BrowserLog();
+    EXPECT_EQ(BrowserLog().find("goodbye.html"), std::string::npos) << BrowserLog();
+}
+
+TEST_F(Uninstall, AFailedEventFetchLeavesDoneUnwritten) {
+    HttpRecorder server;
+    server.SetReply({ReplyKind::Answer, 404, "missing"});
+    ProxyThrough proxy(server.Port());
+    RunResult run = RunUninstall(" -noregdel");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Done"));
+}
+
+TEST_F(Uninstall, ABareFarewellPageIsOpenedFromTheInstallFolder) {
+    WriteFileBytes(std::string(kInstallFolder) + "Cache\\bye.html", "<p>bye</p>");
+    SetRegString(HKEY_CURRENT_USER, kBaseKey, "unpage", "bye.html");
+    SetRegString(HKEY_CURRENT_USER, kBaseKey, "IE", recorder_);
+    RunResult run = RunUninstall("");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(ReadFileBytes(std::string(kInstallFolder) + "bye.html"), "<p>bye</p>");  // outlives Cache
+    EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
+    EXPECT_TRUE(BrowserOpened(std::string(kInstallFolder) + "bye.html")) << BrowserLog();
+}
+
+TEST_F(Uninstall, WithoutToolbarIniItSaysItCannotStartOnlyWithPrompt) {
+    const std::string lonely = FreshFolder("uninstall-lonely");
+    CopyFileOrFail(SetupProgramBuilt(), lonely + "uninstall.exe");
+    RunResult quiet = RunProgram(Quote(lonely + "uninstall.exe") + " -uninstall", PressInTurn({}));
+    EXPECT_TRUE(quiet.dialogs.empty());
+    RunResult told = RunProgram(Quote(lonely + "uninstall.exe") + " -uninstall -prompt", PressInTurn({IDOK}));
+    EXPECT_EQ(Seen(told), std::vector<std::string>{BoxLine("Cannot start uninstallation process!", Icon::Warning)});
+    ExpectStillInstalled();
+}
+
+}  // namespace
