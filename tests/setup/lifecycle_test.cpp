@@ -1,0 +1,121 @@
+// The whole life of an install: install, uninstall with the password, then the
+// next system start, when Windows runs the deferred deletion.
+#include <gtest/gtest.h>
+
+#include "class_id.h"
+#include "component_cipher.h"
+#include "harness.h"
+#include "letter_pairs.h"
+#include "path_text.h"
+
+using namespace harness;
+
+namespace {
+
+const char kModuleKey[] = "SampleBar";
+const char kBaseKey[] = "Software\\SampleBar";
+const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
+const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const char kInstallFolder[] = "C:\\Program Files\\SampleBar\\";
+const char kPassword[] = "lifecycle";
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CleanUp();
+        // No browser to start: the sample package's pages go nowhere.
+        savedBrowser_ = GetRegValue(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "");
+        DeleteRegValue(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "");
+        package_ = FreshFolder("lifecycle-package");
+        for (const std::string& entry : ListTree(BuildFolder() + "fixtures\\package"))
+            if (entry.back() != '\\') CopyFileOrFail(BuildFolder() + "fixtures\\package\\" + entry, package_ + entry);
+        CopyFileOrFail(SetupProgramBuilt(), package_ + "uninstall.exe");
+        // Keep the package's own pages from opening anything.
+        WritePrivateProfileStringA("Main", "InstalledPage", nullptr, (package_ + "toolbar.ini").c_str());
+        WritePrivateProfileStringA("Main", "UninstalledPage", nullptr, (package_ + "toolbar.ini").c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, (package_ + "toolbar.ini").c_str());
+        // Bystanders that must survive everything.
+        WriteFileBytes("C:\\Program Files\\Bystander\\keep.txt", "keep");
+        WriteFileBytes("C:\\users\\lifecycle-data\\keep.txt", "keep");
+    }
+
+    void TearDown() override {
+        CleanUp();
+        if (savedBrowser_)
+            SetRegValue(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", savedBrowser_->type, savedBrowser_->data);
+        RemoveTree("C:\\Program Files\\Bystander");
+        RemoveTree("C:\\users\\lifecycle-data");
+    }
+
+    static void CleanUp() {
+        DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseKey);
+        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
+        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)));
+        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");
+        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+        RemoveTree(kInstallFolder);
+        RemoveTree("C:\\Program Files\\Common Files\\scanner");
+    }
+
+    void Install() {
+        RunResult run = RunProgram(Quote(package_ + "uninstall.exe") + " -install", PressInTurn({}), 60000);
+        ASSERT_TRUE(run.started && !run.timedOut);
+        ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+        ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+        auto raw = EncryptToRawForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword);
+        ASSERT_TRUE(raw);
+        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", TextToLetterPairs(raw->view()));
+    }
+
+    void Uninstall() {
+        // As the system's list of installed programs starts it: the uninstall string.
+        auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
+        ASSERT_TRUE(command);
+        RunResult run = RunProgram(*command, [](const Dialog& dialog) {
+            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+            PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
+        }, 60000);
+        ASSERT_TRUE(run.started && !run.timedOut);
+        ASSERT_EQ(run.dialogs.size(), 2u);  // the password, then the confirmation
+        ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    }
+
+    // The next system start: Wine's boot runs and removes the RunOnce entries.
+    static void Restart() {
+        RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
+        ASSERT_TRUE(boot.started && !boot.timedOut);
+    }
+
+    std::string package_;
+    std::optional<RegValue> savedBrowser_;
+};
+
+TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
+    Install();
+    Uninstall();
+    EXPECT_TRUE(FolderExists(kInstallFolder));  // not yet: the program in it was running
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));  // the copy that ran stays
+    EXPECT_TRUE(FileExists("C:\\Program Files\\Bystander\\keep.txt"));
+    EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
+    EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
+    EXPECT_TRUE(FolderExists("C:\\Program Files\\Common Files"));
+}
+
+TEST_F(Lifecycle, AReinstallBeforeTheRestartKeepsTheNewInstall) {
+    Install();
+    Uninstall();
+    Install();
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    Restart();
+    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "Cache\\tivra.dll"));
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+}
+
+}  // namespace
