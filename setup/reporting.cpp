@@ -32,7 +32,9 @@ void BoundWaits(HINTERNET handle) {
 void DiscardReply(HINTERNET request, size_t chunkSize) {
     std::string chunk(chunkSize, '\0');
     DWORD got = 0;
-    while (InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) && got > 0) {
+    for (unsigned long total = 0;
+         total < kReplyReadLimit && InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) && got > 0;
+         total += got) {
     }
 }
 

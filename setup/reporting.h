@@ -13,6 +13,9 @@
 // that a dead server never holds the uninstall for good.
 constexpr unsigned long kConnectTimeoutMs = 15000;
 constexpr unsigned long kTransferTimeoutMs = 20000;
+// Replies are read (and thrown away) up to this many bytes: only the status
+// counts, and a server that never stops sending must not hold the uninstall.
+constexpr unsigned long kReplyReadLimit = 1024 * 1024;
 
 // "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
 // values under the base key and its Stat subkey (HKEY_CURRENT_USER), read now.

@@ -61,7 +61,8 @@ bool PostForm(const std::string& url, const std::string& body, std::string& repl
     const bool succeeded = FormPostSucceeded(QueryHttpStatus(request.get(), 8192));
     std::string chunk(8192, '\0');
     DWORD got = 0;
-    while (InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got) && got > 0)
+    while (reply.size() < kReplyReadLimit &&
+           InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got) && got > 0)
         reply.append(chunk.data(), got);
     return succeeded;
 }

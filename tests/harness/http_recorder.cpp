@@ -203,6 +203,20 @@ void HttpRecorder::Handle(UINT_PTR client) {
                             "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
                             "\r\nConnection: close\r\n\r\n" + reply.body);
         shutdown(client, SD_SEND);
+    } else if (reply.kind == ReplyKind::Garbage) {
+        SendAll(client, reply.body);
+        shutdown(client, SD_SEND);
+    } else if (reply.kind == ReplyKind::EndlessBody) {
+        const std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
+                                 "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        const std::string chunk(65536, 'z');
+        const DWORD start = GetTickCount();
+        bool open = send(client, head.data(), static_cast<int>(head.size()), 0) > 0;
+        while (open && GetTickCount() - start < 60000) {
+            open = send(client, chunk.data(), static_cast<int>(chunk.size()), 0) > 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) break;
+        }
     }
     closesocket(client);
 }

@@ -30,6 +30,8 @@ enum class ReplyKind {
     Answer,              // status line, Content-Length, Connection: close, body
     NeverAnswer,         // reads the request, then keeps the connection open and silent
     CloseWithoutAnswer,  // reads the request, then closes the connection
+    Garbage,             // answers with `body` as raw bytes, no status line, then closes
+    EndlessBody,         // status, no length, then sends without end until the client goes (60 s at most)
 };
 
 struct HttpReply {
