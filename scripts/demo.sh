@@ -5,9 +5,14 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh
-for preset in win64 win32; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j2 >/dev/null
+log="$root/build/demo-build.log"
+mkdir -p "$root/build"
+for preset in win64 ${DEMO_PRESETS:-win32}; do
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j2; } >"$log" 2>&1; then
+        tail -n 40 "$log"
+        echo "The $preset build failed (whole log: $log)."
+        exit 1
+    fi
 done
 echo "Built:"
 ls -l dist/win64 dist/win32 | sed 's/^/  /'
@@ -43,9 +48,34 @@ echo "C:\\users\\demo-data after the refused request:"
 list users/demo-data | sed 's/^/  + /'
 chmod u+w "$drive_c/$demo/locked/readonly.txt"
 
-# --- Install (extended by the install demo when present)
-if [ -x scripts/demo-install.sh ]; then
-    scripts/demo-install.sh "$prefix" "$root/dist/win64" "$root/build/win64"
+# --- Install
+scripts/demo-install.sh "$prefix" "$root/dist/win64" "$root/build/win64"
+
+# --- Uninstall, as a parent does it from the list of installed programs
+echo
+echo "=== uninstall.exe -uninstall -prompt: the supervisor removes the toolbar ==="
+# The shell's handler of web addresses is the demo browser too (it opens the farewell page).
+run reg add 'HKCR\http\shell\open\command' /ve /d '"C:\DemoBrowser\browser.exe" "%1"' /f >/dev/null 2>&1
+run "$root/build/win64/tools/demo/uninstall_demo.exe" SampleBar "demo-parent-42" | tr -d '\r'
+sleep 2
+echo "Pages the browser was asked to open:"
+sed 's/^/  /' "$drive_c/DemoBrowser/recorder.log" 2>/dev/null | tr -d '\r' || true
+echo "Left in C:\\Program Files\\SampleBar\\ until the next start (Cache is gone):"
+(cd "$drive_c/Program Files/SampleBar" && find . -mindepth 1 | sed 's|^\./|  |' | sort)
+
+echo
+echo "=== The next system start (Wine's boot runs the RunOnce entries) ==="
+run wineboot -r
+if [ -d "$drive_c/Program Files/SampleBar" ]; then
+    echo "C:\\Program Files\\SampleBar\\ is still there:"
+    (cd "$drive_c/Program Files/SampleBar" && find . | sed 's/^/  /')
+else
+    echo "C:\\Program Files\\SampleBar\\ is gone; C:\\Program Files holds:"
+    ls "$drive_c/Program Files" | sed 's/^/  /'
 fi
+echo "The temporary copy that ran stays: $(cd "$drive_c" && find users -name uninstall.exe | head -n 1)"
+echo
+echo "The password dialogs, as a person sees them: docs/password-dialog.png and docs/delivery-dialog.png"
+echo "(made by scripts/screenshot-dialogs.sh under Xvfb)."
 
 tools/wine/prefix.sh down "$prefix"
