@@ -24,11 +24,15 @@ bool TCryptoAPI::SetKey(std::string_view passPhrase) {
 bool TCryptoAPI::EncryptBytes(char* data, size_t length, bool final) {
     if (!keyReady_) return false;
     DWORD dataLength = static_cast<DWORD>(length);
-    return CryptEncrypt(key_.get(), 0, final, 0, reinterpret_cast<BYTE*>(data), &dataLength, dataLength) != FALSE;
+    BYTE none = 0;  // CryptoAPI refuses a null buffer even for no bytes
+    BYTE* buffer = data ? reinterpret_cast<BYTE*>(data) : &none;
+    return CryptEncrypt(key_.get(), 0, final, 0, buffer, &dataLength, dataLength) != FALSE;
 }
 
 bool TCryptoAPI::DecryptBytes(char* data, size_t length, bool final) {
     if (!keyReady_) return false;
     DWORD dataLength = static_cast<DWORD>(length);
-    return CryptDecrypt(key_.get(), 0, final, 0, reinterpret_cast<BYTE*>(data), &dataLength) != FALSE;
+    BYTE none = 0;
+    BYTE* buffer = data ? reinterpret_cast<BYTE*>(data) : &none;
+    return CryptDecrypt(key_.get(), 0, final, 0, buffer, &dataLength) != FALSE;
 }

@@ -1,0 +1,116 @@
+#include "kestrova.h"
+
+#include <cstring>
+
+#include "component_cipher.h"
+#include "contract_id.h"
+
+const nsModuleComponentInfo kKestrovaComponents[1] = {{
+    "Kestrova Bar for Firefox",
+    kKestrovaCID,
+    KESTROVA_CONTRACT_ID,
+    KestrovaConstructor,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    0,
+}};
+
+const nsModuleInfo kKestrovaModuleInfo = {
+    NS_MODULEINFO_VERSION, "\"KestrovasModule\"", kKestrovaComponents, 1, nullptr, nullptr,
+};
+
+nsresult NS_STDCALL KestrovaConstructor(nsISupports* outer, const nsIID& iid, void** result) {
+    *result = nullptr;
+    if (outer) return NS_ERROR_NO_AGGREGATION;
+    auto* object = new (std::nothrow) Kestrova();
+    if (!object) return NS_ERROR_OUT_OF_MEMORY;
+    object->AddRef();
+    nsresult status = object->QueryInterface(iid, result);
+    // Leaves the one reference handed out, or destroys the object when there is none.
+    object->Release();
+    return status;
+}
+
+namespace {
+
+struct InterfaceEntry {
+    const nsIID* iid;
+    long offset;  // from the object to the interface pointer
+};
+
+// Single inheritance: every interface pointer is the object's own address.
+const InterfaceEntry kInterfaceTable[] = {
+    {&nsKestrovaCommand::kIID, 0},
+    {&nsISupports::kIID, 0},
+    {nullptr, 0},
+};
+
+// A result text in the caller's heap: length + 1 bytes with the terminating zero.
+nsresult HandOver(std::string_view text, char** result) {
+    auto* block = static_cast<char*>(nsMemoryAlloc(text.size() + 1));
+    *result = block;
+    if (!block) return NS_ERROR_OUT_OF_MEMORY;
+    memcpy(block, text.data(), text.size());
+    block[text.size()] = '\0';
+    return NS_OK;
+}
+
+// A text operation's result, or NS_ERROR_FAILURE and no text.
+nsresult HandOver(const std::optional<ByteBuffer>& text, char** result) {
+    if (!text) {
+        *result = nullptr;
+        return NS_ERROR_FAILURE;
+    }
+    return HandOver(text->view(), result);
+}
+
+}  // namespace
+
+nsresult NS_STDCALL Kestrova::QueryInterface(const nsIID& iid, void** result) {
+    for (const InterfaceEntry* entry = kInterfaceTable; entry->iid; ++entry) {
+        if (*entry->iid == iid) {
+            auto* found = reinterpret_cast<nsISupports*>(reinterpret_cast<char*>(this) + entry->offset);
+            found->AddRef();
+            *result = found;
+            return NS_OK;
+        }
+    }
+    *result = nullptr;
+    return NS_NOINTERFACE;
+}
+
+nsrefcnt NS_STDCALL Kestrova::AddRef() { return ++mRefCnt; }
+
+nsrefcnt NS_STDCALL Kestrova::Release() {
+    if (--mRefCnt > 0) return mRefCnt;
+    mRefCnt = 1;  // whatever runs during destruction cannot release it again
+    delete this;
+    return 0;
+}
+
+// A ciphertext holding a zero byte cannot travel as a text: a failure, never a cut value.
+nsresult NS_STDCALL Kestrova::EncryptString(const char* passPhrase, const char* plainText, char** result) {
+    return HandOver(EncryptText(passPhrase, plainText), result);
+}
+
+nsresult NS_STDCALL Kestrova::DecryptString(const char* passPhrase, const char* encryptedText, char** result) {
+    return HandOver(DecryptText(passPhrase, encryptedText), result);
+}
+
+nsresult NS_STDCALL Kestrova::EncryptFile(const char* path, char** result) {
+    EncryptFileContents(path, ReadFilePassPhrase().text);
+    return HandOver(std::string_view(), result);
+}
+
+nsresult NS_STDCALL Kestrova::DecryptFile(const char* path, char** result) {
+    return HandOver(DecryptFileContents(path, ReadFilePassPhrase().text).view(), result);
+}
+
+// The browser finds the module by this exact, undecorated name (ordinal 1, see Kestrova.def).
+extern "C" nsresult NSGetModule(nsIComponentManager*, nsIFile*, nsIModule** result) {
+    return NS_NewGenericModule2(&kKestrovaModuleInfo, result);
+}
