@@ -1,6 +1,7 @@
 #include "kestrova.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "component_cipher.h"
 #include "contract_id.h"
@@ -34,6 +35,14 @@ nsresult NS_STDCALL KestrovaConstructor(nsISupports* outer, const nsIID& iid, vo
     object->Release();
     return status;
 }
+
+// The browser calls these through the vtable with the platform's convention.
+static_assert(nsIsSlotMethod<decltype(&Kestrova::QueryInterface)> && nsIsSlotMethod<decltype(&Kestrova::AddRef)> &&
+              nsIsSlotMethod<decltype(&Kestrova::Release)> && nsIsSlotMethod<decltype(&Kestrova::EncryptString)> &&
+              nsIsSlotMethod<decltype(&Kestrova::DecryptString)> && nsIsSlotMethod<decltype(&Kestrova::EncryptFile)> &&
+              nsIsSlotMethod<decltype(&Kestrova::DecryptFile)>);
+static_assert(std::is_same_v<decltype(&KestrovaConstructor), NSConstructorProcPtr>);
+static_assert(sizeof(Kestrova) == 2 * sizeof(void*), "a vtable pointer and the count");
 
 namespace {
 

@@ -151,6 +151,13 @@ private:
     bool initialized_ = false;
 };
 
+static_assert(nsIsSlotMethod<decltype(&nsGenericModule::GetClassObject)> &&
+              nsIsSlotMethod<decltype(&nsGenericModule::RegisterSelf)> &&
+              nsIsSlotMethod<decltype(&nsGenericModule::UnregisterSelf)> &&
+              nsIsSlotMethod<decltype(&nsGenericModule::CanUnload)> &&
+              nsIsSlotMethod<decltype(&nsGenericFactory::CreateInstance)> &&
+              nsIsSlotMethod<decltype(&nsGenericFactory::LockFactory)>);
+
 }  // namespace
 
 nsresult NS_NewGenericModule2(const nsModuleInfo* info, nsIModule** result) {

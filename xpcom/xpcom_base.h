@@ -35,6 +35,12 @@ constexpr bool NS_SUCCEEDED(nsresult result) { return !NS_FAILED(result); }
 #define NS_IMETHOD_(type) virtual type NS_STDCALL
 #define NS_CALLBACK(name) nsresult(NS_STDCALL* name)
 
+// For compile-time checks that a member function is callable as an interface slot.
+template <typename T>
+inline constexpr bool nsIsSlotMethod = false;
+template <typename R, typename C, typename... Args>
+inline constexpr bool nsIsSlotMethod<R (NS_STDCALL C::*)(Args...)> = true;
+
 // Class and interface identifiers: 16 bytes laid out like a Windows GUID.
 struct nsID {
     uint32_t m0;

@@ -151,21 +151,20 @@ TEST_F(GenericModule, NoMemoryForTheFactory) {
     EXPECT_EQ(factory, nullptr);
 }
 
-TEST_F(GenericModule, CountsAreAtomicAcrossThreads) {
-    constexpr int kThreads = 4, kRounds = 20000;
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.push_back(CreateThread(
-            nullptr, 0,
-            [](void* module) -> DWORD {
-                for (int round = 0; round < kRounds; ++round) {
-                    AddRefSlot(module);
-                    ReleaseSlot(module);
-                }
-                return 0;
-            },
-            module_, 0, nullptr));
+constexpr int kRounds = 20000;
+
+DWORD WINAPI ChurnReferences(void* module) {
+    for (int round = 0; round < kRounds; ++round) {
+        AddRefSlot(module);
+        ReleaseSlot(module);
     }
+    return 0;
+}
+
+TEST_F(GenericModule, CountsAreAtomicAcrossThreads) {
+    constexpr int kThreads = 4;
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < kThreads; ++i) threads.push_back(CreateThread(nullptr, 0, ChurnReferences, module_, 0, nullptr));
     WaitForMultipleObjects(kThreads, threads.data(), TRUE, 60000);
     for (HANDLE thread : threads) CloseHandle(thread);
     EXPECT_EQ(AddRefSlot(module_), 2u);
