@@ -1,4 +1,4 @@
-"""The text cipher computed from its definition alone (MD5 from hashlib, RC4 in a
+"""The text cipher computed from its format alone (MD5 from hashlib, RC4 in a
 few lines), as an implementation independent of CryptoAPI for known answers."""
 import hashlib
 
