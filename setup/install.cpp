@@ -1,10 +1,10 @@
+#include "install.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <vector>
-
-#include "install.h"
 
 #include "core/integer_text.h"
 #include "core/module_names.h"
@@ -28,13 +28,11 @@ bool AskYes(const std::string& question) {
 
 std::string MainValue(const char* key, const char* fallback = "") { return g_setup.config.Read("Main", key, fallback); }
 
+// An earlier install's main module registered the toolbar class.
 bool ToolbarClassRegistered() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + g_setup.toolbarClassId).c_str(), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    UniqueRegKey key;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + g_setup.toolbarClassId).c_str(), 0, KEY_QUERY_VALUE,
+                         key.put()) == ERROR_SUCCESS;
 }
 
 // The second question is asked only over an install of this or a newer version.
@@ -133,12 +131,10 @@ void WriteFirstSettings() {
 
 // An earlier uninstall may have scheduled this folder's deletion for the next start.
 void CancelPendingDeletion() {
-    HKEY key = nullptr;
+    UniqueRegKey runOnce;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kWindowsCurrentVersion) + "\\RunOnce").c_str(), 0,
-                      KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    UniqueRegKey runOnce(key);
-    RegDeleteValueA(runOnce.get(), g_setup.moduleKey.c_str());
+                      KEY_SET_VALUE, runOnce.put()) == ERROR_SUCCESS)
+        RegDeleteValueA(runOnce.get(), g_setup.moduleKey.c_str());
 }
 
 void WriteUninstallEntry() {
