@@ -568,6 +568,29 @@ TEST_F(InstallTest, AMainModuleInUseIsInstalledUnderTheNextNumberedName) {
     }
 }
 
+TEST_F(InstallTest, ADllNameThatCannotBeWrittenIntoThePackageIsPassedOverSilently) {
+    Begin("KInstReadOnly");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    CopyFileOrFail(package + "SampleBar.dll", folder + "SampleBar.dll");
+    UniqueModule inUse(LoadLibraryA((folder + "SampleBar.dll").c_str()));
+    ASSERT_TRUE(inUse);
+    {
+        // The package's toolbar.ini can be read but not written (a read-only medium).
+        UniqueFileHandle packageIni = HoldAgainstWriting(package + "toolbar.ini");
+        RunResult run = Install(package);
+        EXPECT_TRUE(run.dialogs.empty());
+    }
+    inUse.reset();
+    char name[256] = {};
+    GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (folder + "toolbar.ini").c_str());
+    EXPECT_STREQ(name, "SampleBar1.dll");  // the installed copy, which the uninstall reads, names it
+    GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (package + "toolbar.ini").c_str());
+    EXPECT_STREQ(name, "SampleBar.dll");
+    EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, ClassKey(key_) + "\\InprocServer32", ""), folder + "SampleBar1.dll");
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKeys + key_));
+}
+
 // ---- bundle commands ------------------------------------------------------------
 
 TEST_F(InstallTest, BundleLinesStartTheirCommandsAndHostileTemplatesStartNothing) {
