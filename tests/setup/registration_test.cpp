@@ -88,8 +88,8 @@ protected:
     }
     // The main module stand-in reads how to end from the toolbar.ini beside it.
     void Behave(const std::string& onRegister, const std::string& onUnregister) {
-        WriteFileBytes(folder_ + "toolbar.ini", "[Main]\r\nModuleKey=KRegModule\r\n[Fixture]\r\nRegister=" + onRegister +
-                                                    "\r\nUnregister=" + onUnregister + "\r\n");
+        WriteFileBytes(folder_ + "toolbar.ini", "[Main]\r\nModuleKey=KRegModule\r\n[Fixture]\r\nRegister=" +
+                                                    onRegister + "\r\nUnregister=" + onUnregister + "\r\n");
     }
     bool Loaded() const { return GetModuleHandleA(path_.c_str()) != nullptr; }
 
@@ -277,9 +277,10 @@ TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
 }
 
 TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
-    SavedRegistryValue commonFiles(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir");
+    const std::string currentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
+    SavedRegistryValue commonFiles(HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir");
     const std::string common = g_setup.programFolder + "common\\deeper";  // no backslash at the end
-    SetRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir", common);
+    SetRegString(HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir", common);
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), g_setup.installFolder + "Cache\\tivra.dll");
     InstallScannerModule();
     EXPECT_EQ(MarkerPath(), common + "\\scanner\\tivra.dll");
