@@ -33,18 +33,26 @@ namespace __gnu_cxx {
 [[noreturn]] void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
-#if defined(__i386__) && !defined(__SEH__)
-// The standard library's string code carries exception landing pads that name
-// the DWARF unwinder's personality routine; with no exception ever thrown it is
-// never called. Defining it here keeps the unwinder and the thread library it
-// needs (about 60 KB) out of the 32-bit build. (On x86_64 the personality is
-// also the system's structured-exception handler for those frames, so the
-// library's own stays there.)
-// Likewise the string code's landing pads and catch-and-rethrow blocks, which
-// run only after a throw.
-extern "C" int __gxx_personality_v0(int, int, unsigned long long, void*, void*) { std::abort(); }
+// The standard library's string code carries exception landing pads and
+// catch-and-rethrow blocks that name the unwinder's personality routine and
+// the catch helpers. Defining them here keeps the unwinder, the exception
+// runtime and the thread library it needs (30 to 60 KB) out of the build.
+// The catch helpers and the resume run only after a throw, and nothing throws.
 extern "C" void _Unwind_Resume(void*) { std::abort(); }
 extern "C" void* __cxa_begin_catch(void*) noexcept { std::abort(); }
 extern "C" void __cxa_end_catch() { std::abort(); }
 extern "C" [[noreturn]] void __cxa_rethrow() { std::abort(); }
+
+#if defined(__SEH__)
+// On x86_64 the personality routine is also what the system's structured
+// exception dispatch asks about those frames, for any exception (an access
+// violation too). Answering "not handled here" is what a frame without
+// handlers answers, so such exceptions travel on exactly as before.
+#include <windows.h>
+extern "C" EXCEPTION_DISPOSITION __gxx_personality_seh0(PEXCEPTION_RECORD, void*, PCONTEXT, void*) {
+    return ExceptionContinueSearch;
+}
+#else
+// The DWARF personality is called only by the unwinder of a C++ throw.
+extern "C" int __gxx_personality_v0(int, int, unsigned long long, void*, void*) { std::abort(); }
 #endif
