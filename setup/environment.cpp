@@ -44,13 +44,18 @@ std::string ConfigFile::Read(const std::string& section, const std::string& key,
 }
 
 std::vector<std::string> ConfigFile::ListKeys(const std::string& section) const {
-    std::vector<char> buffer(16384, '\0');
+    // The system cuts the last name that does not fit its buffer and returns
+    // the stump as a name, which is no key of the file. So the names are read
+    // into a larger buffer and only those that end, with their zero byte,
+    // before the last byte of the 16,384 are taken.
+    constexpr size_t kListBytes = 16384;
+    std::vector<char> buffer(2 * kListBytes, '\0');
     DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
                                             static_cast<DWORD>(buffer.size()), path.c_str());
     std::vector<std::string> keys;
     for (size_t pos = 0; pos < length;) {
         std::string key(buffer.data() + pos);
-        if (key.empty()) break;
+        if (key.empty() || pos + key.size() + 1 > kListBytes - 1) break;
         pos += key.size() + 1;
         keys.push_back(std::move(key));
     }

@@ -49,10 +49,16 @@ void LogUninstallEvent(const std::string& baseKey) {
 
 void OpenFarewellPage(std::string page, const std::string& browser) {
     if (page.empty()) return;
+    // The registry values may hold anything. No program path is longer than
+    // MAX_PATH and no address longer than INTERNET_MAX_URL_LENGTH; the shell
+    // is not handed longer ones (Wine's shell overflows its stack on them, and
+    // the uninstall would die before deleting Cache).
+    if (page.size() >= INTERNET_MAX_URL_LENGTH || browser.size() >= MAX_PATH) return;
     if (page.find_first_of("\\/") == std::string::npos) {
         // A bare file name is a page of the Cache folder; its copy outlives Cache.
         CopyFileA((g_setup.installFolder + "Cache\\" + page).c_str(), (g_setup.installFolder + page).c_str(), FALSE);
         page = g_setup.installFolder + page;
+        if (page.size() >= MAX_PATH) return;
     }
     if (!browser.empty())
         ShellExecuteA(nullptr, nullptr, browser.c_str(), page.c_str(), nullptr, SW_SHOWNORMAL);
@@ -100,7 +106,10 @@ void UninstallToolbar() {
 
     UnregisterScannerModule();
     for (const std::string& name : g_setup.config.ListKeys("FileList")) {
-        if (g_setup.config.Read("FileList", name) == "register")
+        // A name that leads out of Cache ("..\\", a path of its own, a device)
+        // names no module the install put there: unregistering it would undo
+        // someone else's registration.
+        if (IsNameWithinFolder(name) && g_setup.config.Read("FileList", name) == "register")
             RunHiddenAndWait("regsvr32.exe", " -s -u \"" + g_setup.installFolder + "Cache\\" + name + "\"");
     }
     DeleteUninstallEntry();

@@ -55,3 +55,30 @@ bool IsDeletableFolder(std::string_view path) {
     std::string_view tail = rest.substr(backslash + 1);
     return !tail.empty() && IsNameStart(tail[0]);
 }
+
+static bool IsDeviceName(std::string_view part) {
+    // The system takes the part before its first dot, trailing blanks removed.
+    std::string base = UpperAsciiLetters(part.substr(0, part.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
+bool IsNameWithinFolder(std::string_view name) {
+    if (name.empty() || name.find(':') != std::string_view::npos || name[0] == '\\' || name[0] == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find_first_of("\\/", start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // A part of only dots and blanks climbs or vanishes; the last part must name a file.
+        if (part.find_first_not_of(". ") == std::string_view::npos) {
+            if (part != "." || end == std::string_view::npos) return false;
+        } else if (IsDeviceName(part)) {
+            return false;
+        }
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+

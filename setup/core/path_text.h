@@ -25,3 +25,10 @@ bool IsProgramFolderPath(std::string_view path);
 // Whether the tree deletion may work on `path`: at least two folder names
 // below a drive root ("X:\"), both beginning with a letter, digit or "_".
 bool IsDeletableFolder(std::string_view path);
+
+// Whether `name`, joined to a folder, names a file inside that folder: a
+// relative name (no drive, no leading separator, no ":" stream), none of whose
+// parts is ".." or only dots and blanks, nor a device name (CON, PRN, AUX,
+// NUL, COM1-9, LPT1-9, with any extension and any case). Both "\" and "/"
+// separate parts, as they do for the system.
+bool IsNameWithinFolder(std::string_view name);
