@@ -8,6 +8,7 @@
 
 #include "core/integer_text.h"
 #include "core/module_names.h"
+#include "core/path_text.h"
 #include "environment.h"
 #include "procedures.h"
 #include "registration.h"
@@ -58,12 +59,18 @@ bool CopyReplacing(const std::string& source, const std::string& target) {
 }
 
 // Copies the FileList files into the Cache subfolder and registers those marked
-// "register". False (after the warning) when a file cannot be copied.
+// "register". False (after the warning) when a file cannot be copied. A name
+// that would lead out of the package or out of Cache (a drive, "..", a device)
+// is refused like a file that cannot be copied, before anything is touched.
 bool CopyFileList() {
     const std::string cacheFolder = g_setup.installFolder + "Cache\\";
     for (const std::string& name : g_setup.config.ListKeys("FileList")) {
         std::string source = g_setup.programFolder + name;
         const std::string target = cacheFolder + name;
+        if (!IsNameWithinFolder(name)) {
+            ShowWarning("Cannot copy " + source + " to " + target);
+            return false;
+        }
         if (IsFile(target)) DeleteFileA(target.c_str());
         if (!CopyReplacing(source, target)) {
             source = ShortPathOf(source);
@@ -172,7 +179,8 @@ bool OpenInDefaultBrowser(const std::string& page) {
     const size_t open = command.find('"');
     if (open == std::string::npos) return false;
     const size_t close = command.find('"', open + 1);
-    const std::string program = command.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    const size_t length = close == std::string::npos ? std::string::npos : close - open - 1;
+    const std::string program = command.substr(open + 1, length);
     if (program.empty()) return false;
     ShellExecuteA(nullptr, "open", program.c_str(), page.c_str(), nullptr, SW_SHOW);
     return true;

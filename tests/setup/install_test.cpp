@@ -99,8 +99,8 @@ std::optional<std::string> StoredString(HKEY root, const std::string& key, const
 
 // Opens a file so that it cannot be written or replaced while the handle lives.
 UniqueFileHandle HoldAgainstWriting(const std::string& path) {
-    UniqueFileHandle file(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(file) << "cannot hold " << path;
     return file;
 }
@@ -162,7 +162,8 @@ protected:
         WaitForNoProcess("regsvr32.exe");
         WaitForNoProcess("recorder.exe");
         RemoveTree(InstallFolderOf(key_));
-        for (const char* suffix : {"", "-browser", "-shell", "-blocked"}) RemoveTree("C:\\tests\\" + key_ + suffix);
+        for (const char* suffix : {"", "-browser", "-shell", "-blocked", "-above.txt"})
+            RemoveTree("C:\\tests\\" + key_ + suffix);
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\" + key_);
         DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\" + key_);
         DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKeys + key_);
@@ -178,8 +179,8 @@ protected:
     std::string Stage(const Ini& ini) { return StagePackage(key_, ini.Text()); }
 
     RunResult Install(const std::string& folder, const std::string& switches = "", std::vector<int> presses = {}) {
-        RunResult run =
-            RunProgram(Quote(folder + "uninstall.exe") + " -install" + switches, PressInTurn(std::move(presses)), 60000);
+        const std::string command = Quote(folder + "uninstall.exe") + " -install" + switches;
+        RunResult run = RunProgram(command, PressInTurn(std::move(presses)), 60000);
         EXPECT_TRUE(run.started);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 0u);
@@ -338,18 +339,36 @@ TEST_F(InstallTest, AnInstallFolderThatCannotBeMadeEndsTheInstall) {
 
 TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
     Begin("KInstNoFile");
-    Ini ini = SampleIni(key_);
-    // The missing file stands after two that are copied and before the rest.
-    ini.fileList = {{"logo.ico", ""}, {"SampleHelper.dll", "register"}, {"absent.dll", ""}, {"tivra.dll", ""}};
-    const std::string package = Stage(ini);
+    const std::string cache = InstallFolderOf(key_) + "Cache\\";
+    const std::string above = "C:\\tests\\" + key_ + "-above.txt";  // beside the package folder
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        // A missing file has no short form: the source in the message is empty.
+        {"absent.dll", "Cannot copy  to " + cache + "absent.dll"},
+        // Names that lead out of the package and out of Cache are refused as they stand.
+        {"..\\" + key_ + "-above.txt",
+         "Cannot copy C:\\tests\\" + key_ + "\\..\\" + key_ + "-above.txt to " + cache + "..\\" + key_ + "-above.txt"},
+        {above, "Cannot copy C:\\tests\\" + key_ + "\\" + above + " to " + cache + above},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteFileBytes(above, "beside the package");
+        Ini ini = SampleIni(key_);
+        // The failing name stands after two files that are copied and before the rest.
+        ini.fileList = {{"logo.ico", ""}, {"SampleHelper.dll", "register"}, {c.name, ""}, {"tivra.dll", ""}};
+        const std::string package = Stage(ini);
 
-    RunResult run = Install(package);
-    // A missing file has no short form: the source in the message is empty.
-    EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning("Cannot copy  to " + InstallFolderOf(key_) + "Cache\\absent.dll")});
-    Footprint expected;
-    expected.files = Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll"});
-    expected.bundleStarted = expected.helperRegistered = true;
-    EXPECT_EQ(Left(), expected);
+        RunResult run = Install(package);
+        EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning(c.message)});
+        Footprint expected;
+        expected.files = Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll"});
+        expected.bundleStarted = expected.helperRegistered = true;
+        EXPECT_EQ(Left(), expected);
+        EXPECT_EQ(ReadFileBytes(above), "beside the package");
+    }
 }
 
 TEST_F(InstallTest, ToolbarIniAndProgramThatCannotBeCopiedAreReportedAndTheInstallGoesOn) {
