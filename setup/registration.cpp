@@ -108,11 +108,16 @@ void ForEachBundleLine(Act act) {
     for (const BundleLine& line : ParseBundleList(text)) act(line, BundleFolder() + line.moduleFileName);
 }
 
+// The longest command line the system starts: 32,767 characters with its end.
+constexpr size_t kLongestCommandLine = 32766;
+
 // Starts the command made from `commandTemplate`, unless it cannot be made.
+// A command too long for a command line is not started: the system refuses it,
+// and Wine would start it cut short.
 void StartBundleCommand(std::string_view commandTemplate, const std::string& modulePath) {
     if (commandTemplate.empty()) return;
     std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath);
-    if (command && !command->empty()) WinExec(command->c_str(), SW_SHOW);
+    if (command && !command->empty() && command->size() <= kLongestCommandLine) WinExec(command->c_str(), SW_SHOW);
 }
 
 }  // namespace

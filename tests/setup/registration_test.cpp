@@ -198,6 +198,22 @@ TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandar
     EXPECT_EQ(RecordedLines(recorderFolder_).size(), 1u);  // nothing else was started
 }
 
+TEST_F(BundleList, ACommandTooLongForACommandLineStartsNothing) {
+    const std::string recorder = recorderFolder_ + "recorder.exe";
+    // The longest command line the system starts has 32,766 characters.
+    const auto commandOf = [&](size_t length, const char* tag) {
+        const std::string head = recorder + " " + tag + " ";
+        return head + std::string(length - head.size(), 'x');
+    };
+    WriteFileBytes(package_ + "Cache\\bundle.cfg", "fits.dll=" + commandOf(32766, "fits") + "\r\n" +
+                                                       "over.dll=" + commandOf(32767, "over") + "\r\n");
+    RegisterBundle();
+    Settle();
+    const auto lines = RecordedLines(recorderFolder_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(recorder + " fits xxx", 0), 0u);
+}
+
 TEST_F(BundleList, AMissingListStartsNothing) {
     RegisterBundle();
     UnregisterBundle();
