@@ -77,6 +77,11 @@ bool LoadEnvironment() {
     g_setup.moduleKey = g_setup.config.Read("Main", "ModuleKey");
     g_setup.barName = g_setup.config.Read("Main", "BarName");
     if (g_setup.barName.empty() || g_setup.moduleKey.empty()) return false;
+    // The module key names a folder under Program Files, whose Cache the
+    // uninstall deletes: a key that is not one plain name (a separator, "..",
+    // a drive, a device) could point both outside that folder.
+    const std::string& key = g_setup.moduleKey;
+    if (!IsNameWithinFolder(key) || key.find_first_of("\\/") != std::string::npos) return false;
     g_setup.installFolder = GetInstallFolder();
     return true;
 }

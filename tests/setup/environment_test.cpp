@@ -53,7 +53,13 @@ TEST(LoadEnvironment, FillsTheSetupStateFromToolbarIni) {
 TEST(LoadEnvironment, RefusesAMissingOrIncompleteToolbarIni) {
     for (const char* ini : {"", "[Main]\r\nBarName=Sample Bar\r\n", "[Main]\r\nModuleKey=SampleBar\r\n",
                             "[Other]\r\nModuleKey=SampleBar\r\nBarName=Bar\r\n",
-                            "[Main]\r\nModuleKey=\r\nBarName=Bar\r\n"}) {
+                            "[Main]\r\nModuleKey=\r\nBarName=Bar\r\n",
+                            // Keys that are no plain folder name could lead the install folder elsewhere.
+                            "[Main]\r\nModuleKey=x\\..\\..\\Users\r\nBarName=Bar\r\n",
+                            "[Main]\r\nModuleKey=..\r\nBarName=Bar\r\n",
+                            "[Main]\r\nModuleKey=a/b\r\nBarName=Bar\r\n",
+                            "[Main]\r\nModuleKey=C:x\r\nBarName=Bar\r\n",
+                            "[Main]\r\nModuleKey=CON\r\nBarName=Bar\r\n"}) {
         PrepareProgramFolder(ini);
         EXPECT_FALSE(LoadEnvironment()) << ini;
         EXPECT_EQ(g_setup.installFolder, "") << ini;
