@@ -175,13 +175,15 @@ std::string DefaultBrowserCommand() {
 bool OpenInDefaultBrowser(const std::string& page) {
     const std::string command = DefaultBrowserCommand();
     // The browser program is the command's first quoted text. A command that
-    // names none counts as no browser, so the caller falls back to the shell.
+    // names none, or a text longer than any program path can be, counts as no
+    // browser, so the caller falls back to the shell (Wine's shell overflows
+    // its stack on such a program name).
     const size_t open = command.find('"');
     if (open == std::string::npos) return false;
     const size_t close = command.find('"', open + 1);
     const size_t length = close == std::string::npos ? std::string::npos : close - open - 1;
     const std::string program = command.substr(open + 1, length);
-    if (program.empty()) return false;
+    if (program.empty() || program.size() >= MAX_PATH) return false;
     ShellExecuteA(nullptr, "open", program.c_str(), page.c_str(), nullptr, SW_SHOW);
     return true;
 }

@@ -662,25 +662,31 @@ TEST_F(InstallTest, ThePageGoesToTheDefaultBrowserOrElseToTheShell) {
     SetRegString(HKEY_CLASSES_ROOT, ".kestrovapage", "", "KestrovaPageFile");
     SetRegString(HKEY_CLASSES_ROOT, "KestrovaPageFile\\shell\\open\\command", "",
                  Quote(shell + "recorder.exe") + " shell \"%1\"");
-    const std::string page = shell + "installed.kestrovapage";
-    WriteFileBytes(page, "<html></html>");
+    const std::string filePage = shell + "installed.kestrovapage";
+    WriteFileBytes(filePage, "<html></html>");
     const std::string browserProgram = Quote(browser_ + "recorder.exe");
+    // As long as a toolbar.ini value can be: 2047 characters.
+    const std::string longPage = kPage + "?" + std::string(2047 - kPage.size() - 1, 'q');
 
     const struct {
         const char* what;
         std::optional<std::string> command;
         DWORD type;
+        std::string page;
         bool byBrowser;  // else by the shell's default action
     } cases[] = {
-        {"quoted program and -nohome", browserProgram + " -nohome", REG_SZ, true},
-        {"REG_EXPAND_SZ is taken as well", browserProgram + " -nohome %1", REG_EXPAND_SZ, true},
-        {"no command", std::nullopt, REG_SZ, false},
-        {"empty command", "", REG_SZ, false},
-        {"not a string", "\x01\x02", REG_BINARY, false},
-        {"no quoted program", browser_ + "recorder.exe -nohome", REG_SZ, false},
+        {"quoted program and -nohome", browserProgram + " -nohome", REG_SZ, filePage, true},
+        {"REG_EXPAND_SZ is taken as well", browserProgram + " -nohome %1", REG_EXPAND_SZ, filePage, true},
+        {"the longest page", browserProgram + " -nohome", REG_SZ, longPage, true},
+        {"no command", std::nullopt, REG_SZ, filePage, false},
+        {"empty command", "", REG_SZ, filePage, false},
+        {"not a string", "\x01\x02", REG_BINARY, filePage, false},
+        {"no quoted program", browser_ + "recorder.exe -nohome", REG_SZ, filePage, false},
+        {"a program longer than a path", "\"C:\\" + std::string(4000, 'p') + ".exe\" -nohome", REG_SZ, filePage, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string& page = c.page;
         const std::string package = Stage(SampleIni(key_).Main("InstalledPage", page));
         DeleteFileA((browser_ + "recorder.log").c_str());
         DeleteFileA((shell + "recorder.log").c_str());
