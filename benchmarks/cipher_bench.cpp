@@ -2,7 +2,7 @@
 // the browser does (NSGetModule, factory, vtable slots, results freed with
 // NS_Free), against the bare CryptoAPI calls they make for the same bytes.
 //   cipher_bench.exe KESTROVA_DLL CALLS ROUNDS
-// Prints one line per side: median nanoseconds per call over the rounds.
+// Prints one line per operation: median nanoseconds per call of each side.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -88,28 +88,28 @@ int main(int argc, char** argv) {
     if (!encrypted || fromComponent != bare) return 5;
     TakeResult(NS_OK, encrypted);
 
+    // One call of each side in turn, each timed alone: a load that comes and
+    // goes on the machine then falls on both sides alike, and the medians
+    // leave out the calls it hit hardest.
     std::vector<double> componentEncrypt, bareEncrypt, componentDecrypt, bareDecrypt;
-    for (int round = 0; round < rounds; ++round) {
+    const std::string ciphertext = bare.substr(16);
+    for (int i = 0; i < calls * rounds; ++i) {
+        char* result = nullptr;
         double start = Now();
-        for (int i = 0; i < calls; ++i) {
-            char* result = nullptr;
-            CallSlot(object, kEncryptString, kPassPhrase, kPlainText, &result);
-            TakeResult(NS_OK, result);
-        }
-        componentEncrypt.push_back((Now() - start) / calls);
+        CallSlot(object, kEncryptString, kPassPhrase, kPlainText, &result);
+        TakeResult(NS_OK, result);
+        componentEncrypt.push_back(Now() - start);
         start = Now();
-        for (int i = 0; i < calls; ++i) BareCrypt(kPassPhrase, kPlainText, true);
-        bareEncrypt.push_back((Now() - start) / calls);
+        BareCrypt(kPassPhrase, kPlainText, true);
+        bareEncrypt.push_back(Now() - start);
+        result = nullptr;
         start = Now();
-        for (int i = 0; i < calls; ++i) {
-            char* result = nullptr;
-            CallSlot(object, kDecryptString, kPassPhrase, bare.c_str(), &result);
-            TakeResult(NS_OK, result);
-        }
-        componentDecrypt.push_back((Now() - start) / calls);
+        CallSlot(object, kDecryptString, kPassPhrase, bare.c_str(), &result);
+        TakeResult(NS_OK, result);
+        componentDecrypt.push_back(Now() - start);
         start = Now();
-        for (int i = 0; i < calls; ++i) BareCrypt(kPassPhrase, bare.substr(16), false);
-        bareDecrypt.push_back((Now() - start) / calls);
+        BareCrypt(kPassPhrase, ciphertext, false);
+        bareDecrypt.push_back(Now() - start);
     }
     std::printf("encrypt %.0f %.0f\n", Median(componentEncrypt) * 1e9, Median(bareEncrypt) * 1e9);
     std::printf("decrypt %.0f %.0f\n", Median(componentDecrypt) * 1e9, Median(bareDecrypt) * 1e9);
