@@ -328,12 +328,10 @@ TEST_F(BadInput, FileListNamesWithPathsOrDevicesNeverLeadTheInstallOutside) {
                                           "NUL", "COM1", "LPT1", "nul.txt"});
 }
 
-// Names that climb out of the package and Cache. The install takes them as
-// they are today: it copies the file above the package next to Cache, and
-// deletes or replaces files outside the install folder. Disabled until the
-// install checks FileList names (IsNameWithinFolder); run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(BadInput, DISABLED_FileListNamesThatClimbNeverLeadTheInstallOutside) {
+// Names that climb out of the package and Cache: without a check the install
+// would copy the file above the package next to Cache, and delete or replace
+// files outside the install folder.
+TEST_F(BadInput, FileListNamesThatClimbNeverLeadTheInstallOutside) {
     ExpectFileListNamesStayInside(*this, {"..\\above.txt", "../above.txt",
                                           "..\\..\\BadInFilesKeep\\keep.txt",  // from the package's neighbour onto the install folder's
                                           "..\\..\\keep-BadInFiles.txt"});     // onto a file in Program Files itself
@@ -559,10 +557,9 @@ TEST_F(BadInput, BundleListsThatAreMalformedOrHostile) {
 
 // Commands of 1 MB: Windows refuses a command line of 32,768 characters or
 // more, but Wine starts the program with the line cut to its length modulo
-// 32,768, so the recorder runs with a stump of its arguments. Disabled until
-// the bundle start refuses such commands itself; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(BadInput, DISABLED_BundleCommandsLongerThanACommandLineStartNothing) {
+// 32,768, so without a check of its own the recorder would run with a stump
+// of its arguments.
+TEST_F(BadInput, BundleCommandsLongerThanACommandLineStartNothing) {
     ExpectBundleListsHandled(*this, [](const std::string& recorder) {
         const std::string mega(1024 * 1024, 'x');
         return std::vector<BundleRow>{
