@@ -28,6 +28,9 @@ make_golden() {
     $wine wineboot -i </dev/null >/dev/null 2>&1
     # Null graphics driver: windows and message boxes exist and work, invisibly.
     $wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    # On a crash Wine's debugger prints a backtrace and ends the program; its
+    # crash dialog (invisible under the null driver) would wait for ever.
+    $wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     stop "$golden"
     touch "$golden/.ready"
 }
