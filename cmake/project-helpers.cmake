@@ -37,7 +37,6 @@ macro(use_googletest)
 endmacro()
 
 # A test program run under Wine as one ctest test (GoogleTest lists its cases).
-# Tests that change state every Wine test shares take the "wine-global" lock.
 function(add_wine_test name)
   cmake_parse_arguments(ARG "GLOBAL_STATE" "TIMEOUT" "ARGS" ${ARGN})
   if(NOT WINE_TESTS_RUN)
@@ -48,7 +47,8 @@ function(add_wine_test name)
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
-  if(ARG_GLOBAL_STATE)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-global)
-  endif()
+  # Every Wine test program takes the prefix's lock: they share its registry
+  # and drive C:, and some watch whole folders for anything that changes
+  # (GLOBAL_STATE is kept to mark the tests that change state everyone sees).
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-global)
 endfunction()
