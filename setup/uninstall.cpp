@@ -4,7 +4,7 @@
 #include <wininet.h>
 
 #include "core/path_text.h"
-#include "deferred_delete.h"
+#include "tree_deletion.h"
 #include "environment.h"
 #include "password/require_pass.h"
 #include "procedures.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "deferred_delete.h"
+#include "tree_deletion.h"
 #include "harness.h"
 
 using namespace harness;
