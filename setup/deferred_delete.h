@@ -1,7 +1,7 @@
-// The -df mode: the deletion of a program folder at the next system start.
+// The -df job: the deletion of a program folder at the next system start.
 #pragma once
-#include <string>
+#include "context.h"
 
-// The -df mode: deletes the folder named by argument 2 when it is a program
-// folder; with -prompt, says so when it is refused.
-void RunDeferredDelete();
+// Deletes the folder named by argument 2 when it is a program folder; with
+// -prompt, says so when it is refused. Loads no setup context.
+void RunDeferredDelete(const CommandLine& commandLine);

@@ -1,24 +1,20 @@
+// The setup program: one job per start, chosen by argument 1, then exit code 0.
 #include <windows.h>
 
+#include "context.h"
 #include "deferred_delete.h"
-#include "environment.h"
-#include "procedures.h"
-
-void RunSetupEntry() {
-    LoadArguments();
-    const std::string mode = Argument(1);
-    if (mode == "-install") {
-        InstallToolbar();
-        ReleaseEnvironment();
-    } else if (mode == "-uninstall") {
-        UninstallToolbar();
-        ReleaseEnvironment();
-    } else if (mode == "-df") {
-        RunDeferredDelete();
-    }
-}
+#include "install.h"
+#include "uninstall.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    RunSetupEntry();
+    const CommandLine commandLine = ReadCommandLine();
+    const std::string mode = commandLine.Argument(1);
+    if (mode == "-install") {
+        InstallToolbar(commandLine);
+    } else if (mode == "-uninstall") {
+        UninstallToolbar(commandLine);
+    } else if (mode == "-df") {
+        RunDeferredDelete(commandLine);
+    }
     return 0;
 }

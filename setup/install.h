@@ -1,8 +1,6 @@
-// The install procedure's own operations (InstallToolbar is in procedures.h).
+// The -install job: installs the toolbar from the folder the program lies in.
 #pragma once
-#include <string>
+#include "context.h"
 
-// Hands `page`, unchanged, to the program of the default browser command
-// (HKCR htmlfile\shell\open\command: its first text in double quotes). False
-// when no such command, or no quoted program in it, is registered.
-bool OpenInDefaultBrowser(const std::string& page);
+// Loads the setup context, installs, and releases it again. Every message is shown.
+void InstallToolbar(const CommandLine& commandLine);

@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -27,9 +28,7 @@ UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access) {
     return key;
 }
 
-void WriteValue(HKEY root, const std::string& path, const std::string& name, const std::string& text) {
-    if (UniqueRegKey key = CreateKey(root, path, KEY_ALL_ACCESS)) SetStringValue(key.get(), name, text);
-}
+bool IsGone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
 
 }  // namespace
 
@@ -61,43 +60,70 @@ std::string ReadStringValue(HKEY key, const std::string& name) {
     return {};
 }
 
-std::string ReadRegValue(HKEY root, const std::string& path, const std::string& name) {
+std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);
     return key ? ReadStringValue(key.get(), name) : std::string();
 }
+
+std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::string& name) {
+    UniqueRegKey key = OpenKeyReadOnly(root, path);
+    if (!key) return {};
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.get(), ValueName(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0 ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
+    if (RegQueryValueExA(key.get(), ValueName(name), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    return std::string(data.data());
+}
+
+bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name) {
+    UniqueRegKey key = OpenKeyReadOnly(root, path);
+    return key && RegQueryValueExA(key.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& path) { return bool(OpenKey(root, path, KEY_QUERY_VALUE)); }
 
 bool SetStringValue(HKEY key, const std::string& name, const std::string& text) {
     return RegSetValueExA(key, ValueName(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                           static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
-std::string ReadClassesValue(const std::string& path, const std::string& name) {
-    return ReadRegValue(HKEY_CLASSES_ROOT, path, name);
+bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values) {
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+    if (!key) return false;
+    bool written = true;
+    for (const NamedText& value : values) written = SetStringValue(key.get(), value.first, value.second) && written;
+    return written;
 }
 
-std::string ReadUserValue(const std::string& path, const std::string& name) {
-    return ReadRegValue(HKEY_CURRENT_USER, path, name);
+bool WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text) {
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+    return key && SetStringValue(key.get(), name, text);
 }
 
-void WriteClassesValue(const std::string& path, const std::string& name, const std::string& text) {
-    WriteValue(HKEY_CLASSES_ROOT, path, name, text);
+bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
+    UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE);
+    if (!key) return !RegistryKeyExists(root, path);
+    return IsGone(RegDeleteValueA(key.get(), ValueName(name)));
 }
 
-void WriteUserValue(const std::string& path, const std::string& name, const std::string& text) {
-    WriteValue(HKEY_CURRENT_USER, path, name, text);
+bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name) {
+    UniqueRegKey parent = OpenKey(root, parentPath, KEY_SET_VALUE);
+    if (!parent) return !RegistryKeyExists(root, parentPath);
+    return IsGone(RegDeleteKeyA(parent.get(), name.c_str()));
 }
 
-void DeleteUserValue(const std::string& path, const std::string& name) {
-    if (UniqueRegKey key = OpenKey(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS))
-        RegDeleteValueA(key.get(), ValueName(name));
-}
-
-void DeleteKeyTree(HKEY root, const std::string& rawPath) {
+bool DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     const std::string path = WithoutLeadingBackslash(rawPath);
-    if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL)) return;
+    if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL)) return true;
     {
         UniqueRegKey key = OpenKey(root, path, KEY_ALL_ACCESS);
-        if (!key) return;
+        if (!key) return false;
         DWORD subkeyCount = 0;
         DWORD longestName = 0;
         if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeyCount, &longestName, nullptr, nullptr,
@@ -107,16 +133,9 @@ void DeleteKeyTree(HKEY root, const std::string& rawPath) {
                 DWORD nameSize = static_cast<DWORD>(name.size());
                 if (RegEnumKeyExA(key.get(), index - 1, name.data(), &nameSize, nullptr, nullptr, nullptr,
                                   nullptr) == ERROR_SUCCESS)
-                    DeleteKeyTree(root, path + "\\" + std::string(name.data(), nameSize));
+                    DeleteRegistryTree(root, path + "\\" + std::string(name.data(), nameSize));
             }
         }
     }
-    RegDeleteKeyA(root, path.c_str());
-}
-
-void DeleteUserKey(const std::string& path) { DeleteKeyTree(HKEY_CURRENT_USER, path); }
-
-bool HasRegValue(HKEY root, const std::string& path, const std::string& name) {
-    UniqueRegKey key = OpenKeyReadOnly(root, path);
-    return key && RegQueryValueExA(key.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return IsGone(RegDeleteKeyA(root, path.c_str()));
 }

@@ -1,32 +1,52 @@
-// The setup program's registry operations. Each opens its key from the root,
-// acts and closes it again; none reports an error, and none changes anything
-// when its key cannot be opened. A leading backslash in a key path is dropped.
-// An empty value name means the key's default value.
+// The setup program's registry: the only file that calls the system's Reg*
+// functions. Each operation opens its key from the root with the rights it
+// needs, acts and closes it again. A leading backslash in a key path is
+// dropped; an empty value name means the key's default value. Reads give the
+// empty text for anything that is not there; writes and deletions say whether
+// they succeeded.
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
-#include "../win32/handles.h"
+#include "win32/handles.h"
+
+// Where Windows keeps the program folders, the uninstall entries and RunOnce.
+inline constexpr char kWindowsCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 // Opens `path` under `root` for reading: standard read access, else
 // query + enumerate + read-control, else query alone. Empty on failure.
 UniqueRegKey OpenKeyReadOnly(HKEY root, const std::string& path);
 
-// A REG_SZ value's text up to its first zero byte; "" when the key or value is
-// missing or the value is of any other type. Safe whatever the stored size and
-// whether or not the data ends in a zero byte.
+// A REG_SZ value's text up to its first zero byte; "" when the value is
+// missing or of any other type. Safe whatever the stored size and whether or
+// not the data ends in a zero byte.
 std::string ReadStringValue(HKEY key, const std::string& name);
-std::string ReadRegValue(HKEY root, const std::string& path, const std::string& name);
+// The same for a value of `path` under `root`; "" when the key cannot be opened.
+std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name);
+// A command line as stored: REG_SZ or REG_EXPAND_SZ (not expanded); "" otherwise.
+std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::string& name);
 
-std::string ReadClassesValue(const std::string& path, const std::string& name);
-std::string ReadUserValue(const std::string& path, const std::string& name);
-void WriteClassesValue(const std::string& path, const std::string& name, const std::string& text);
-void WriteUserValue(const std::string& path, const std::string& name, const std::string& text);
-void DeleteUserValue(const std::string& path, const std::string& name);
-void DeleteUserKey(const std::string& path);
-void DeleteKeyTree(HKEY root, const std::string& path);
-bool HasRegValue(HKEY root, const std::string& path, const std::string& name);
+// Whether the value exists, whatever its type.
+bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name);
+// Whether the key can be opened to query its values.
+bool RegistryKeyExists(HKEY root, const std::string& path);
 
 // Writes `text` as REG_SZ with its terminating zero counted; false on failure.
 bool SetStringValue(HKEY key, const std::string& name, const std::string& text);
+
+using NamedText = std::pair<const char*, std::string>;
+// Creates the key where it is missing and writes each value as REG_SZ, in
+// order. True only when the key opened and every value was written.
+bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values);
+bool WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text);
+
+// True when the value is gone afterwards (a missing key or value counts as gone).
+bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
+// Deletes the subkey `name` of `parentPath` (with the system's own rules for
+// subkeys); true when it is gone afterwards.
+bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name);
+// Deletes the key with every subkey, deepest first; true when it is gone afterwards.
+bool DeleteRegistryTree(HKEY root, const std::string& path);

@@ -1,12 +1,11 @@
 #include "reporting.h"
 
+#include <windows.h>
 #include <wininet.h>
-
-#include <cstring>
 
 #include "core/http_address.h"
 #include "core/stat_record.h"
-#include "environment.h"
+#include "http_client.h"
 #include "registry.h"
 #include "win32/handles.h"
 
@@ -18,104 +17,42 @@ UtcMoment CurrentUtcMoment() {
     return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
-// Bounds every wait of a request made through `handle` (session, connection or
-// request; set on each, since not every WinINet passes them down). Without
-// them Wine waits for a silent server for good.
-void BoundWaits(HINTERNET handle) {
-    DWORD connect = kConnectTimeoutMs;
-    DWORD transfer = kTransferTimeoutMs;
-    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &transfer, sizeof transfer);
-    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
-}
-
-void DiscardReply(HINTERNET request, size_t chunkSize) {
-    std::string chunk(chunkSize, '\0');
-    DWORD got = 0;
-    for (unsigned long total = 0;
-         total < kReplyReadLimit && InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) && got > 0;
-         total += got) {
-    }
+std::string UserValue(const std::string& path, const char* name) {
+    return ReadRegistryText(HKEY_CURRENT_USER, path, name);
 }
 
 }  // namespace
-
-const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
-static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
-
-UniqueInternetHandle OpenInternetSession(const std::string& agent) {
-    UniqueInternetHandle session(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (session) BoundWaits(session.get());
-    return session;
-}
-
-UniqueInternetHandle ConnectHttp(HINTERNET session, const std::string& host, int port) {
-    UniqueInternetHandle connection(InternetConnectA(session, host.c_str(), static_cast<INTERNET_PORT>(port),
-                                                     nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (connection) BoundWaits(connection.get());
-    return connection;
-}
-
-UniqueInternetHandle OpenHttpRequest(HINTERNET connection, const char* verb, const std::string& path,
-                                     const char* version, DWORD flags) {
-    UniqueInternetHandle request(
-        HttpOpenRequestA(connection, verb, path.c_str(), version, nullptr, nullptr, flags, 0));
-    if (request) BoundWaits(request.get());
-    return request;
-}
-
-// A server that closes the connection without a word fails the send on
-// Windows; Wine reports it as sent, with the status "0" and no header lines.
-// Both count as a failed send here.
-bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength, const std::string& body) {
-    if (!HttpSendRequestA(request, headers, headersLength, body.empty() ? nullptr : const_cast<char*>(body.data()),
-                          static_cast<DWORD>(body.size())))
-        return false;
-    char head[8];
-    DWORD length = sizeof head;
-    if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, head, &length, nullptr))
-        return std::string(head, length < sizeof head ? length : sizeof head).find_first_not_of("\r\n") !=
-               std::string::npos;
-    return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
-}
-
-int QueryHttpStatus(HINTERNET request, size_t bufferSize) {
-    std::string text(bufferSize, '\0');
-    DWORD length = static_cast<DWORD>(bufferSize);
-    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE, text.data(), &length, nullptr)) return 0;
-    text.resize(strnlen(text.data(), length < bufferSize ? length : bufferSize));
-    return ParseStatusText(text);
-}
 
 std::string UtcDateStamp() { return FormatDateStamp(CurrentUtcMoment()); }
 
 std::string UtcTimeStamp() { return FormatTimeStamp(CurrentUtcMoment()); }
 
-std::string BuildStatRecord() {
-    const std::string base = GetBaseKey();
+std::string BuildStatRecord(const SetupContext& context) {
+    const std::string base = GetBaseKey(context);
     const std::string stat = base + "\\Stat";
     StatFields fields;
-    fields.id = ReadUserValue(stat, "ID");
-    fields.barId = ReadUserValue(base, "BarID");
+    fields.id = UserValue(stat, "ID");
+    fields.barId = UserValue(base, "BarID");
     fields.dateStamp = UtcDateStamp();
-    fields.agent = ReadUserValue(stat, "Agent");
-    fields.os = ReadUserValue(stat, "OS");
-    fields.language = ReadUserValue(stat, "Language");
-    fields.version = ReadUserValue(stat, "Version");
-    fields.moduleKey = g_setup.moduleKey;
-    fields.clientId = ReadUserValue(base, "ClientID");
+    fields.agent = UserValue(stat, "Agent");
+    fields.os = UserValue(stat, "OS");
+    fields.language = UserValue(stat, "Language");
+    fields.version = UserValue(stat, "Version");
+    fields.moduleKey = context.moduleKey;
+    fields.clientId = UserValue(base, "ClientID");
     return ComposeStatRecord(fields);
 }
 
-std::string BuildUninstallEvent() {
-    const std::string record = BuildStatRecord();
+std::string BuildUninstallEvent(const SetupContext& context) {
+    const std::string record = BuildStatRecord(context);
     return ComposeUninstallEvent(record, UtcTimeStamp());
 }
 
-bool PostToHost(const std::string& body, const std::string& host, const std::string& path) {
+bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
+                const std::string& path) {
     if (body.empty() || host.empty() || path.empty()) return false;
     // Declared in opening order, so they close request, connection, session.
-    UniqueInternetHandle session = OpenInternetSession("Post" + g_setup.moduleKey);
+    UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
     if (!session) return false;
     UniqueInternetHandle connection = ConnectHttp(session.get(), host, INTERNET_DEFAULT_HTTP_PORT);
     if (!connection) return false;
@@ -123,7 +60,7 @@ bool PostToHost(const std::string& body, const std::string& host, const std::str
     if (!request) return false;
     if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
     const bool succeeded = StatPostSucceeded(QueryHttpStatus(request.get(), 2048));
-    if (succeeded) DiscardReply(request.get(), 2048);
+    if (succeeded) DiscardHttpReply(request.get(), 2048);
     return succeeded;
 }
 
@@ -138,6 +75,6 @@ bool RequestEventUrl(const std::string& url) {
     if (!request) return false;
     if (!SendHttpRequest(request.get(), nullptr, 0, std::string())) return false;
     const int status = QueryHttpStatus(request.get(), 8192);
-    DiscardReply(request.get(), 8192);
+    DiscardHttpReply(request.get(), 8192);
     return EventFetchSucceeded(status);
 }

@@ -72,3 +72,10 @@ void DrawKeyPicture(HDC dc, int x, int y) {
         }
     }
 }
+
+void SetFormIcon(HWND form, const std::string& iconPath, UniqueIcon& icon) {
+    const DWORD attributes = GetFileAttributesA(iconPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    icon.reset(static_cast<HICON>(LoadImageA(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
+    if (icon) SendMessageA(form, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
+}

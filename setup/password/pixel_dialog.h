@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "win32/handles.h"
+
 struct PixelRect {
     int left;
     int top;
@@ -30,3 +32,7 @@ HWND AddControl(HWND dialog, const char* className, const std::string& text, DWO
 // Paints the 16 x 16 key picture with its top left corner at (x, y); its
 // background pixels are left as they are (transparent).
 void DrawKeyPicture(HDC dc, int x, int y);
+
+// The small window icon of a dialog from the icon file at `iconPath`, when that
+// file loads. The icon is kept in `icon`, which must outlive the window.
+void SetFormIcon(HWND form, const std::string& iconPath, UniqueIcon& icon);

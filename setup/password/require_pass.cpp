@@ -1,18 +1,15 @@
 #include "require_pass.h"
 
-#include "cipher/setup_cipher.h"
-#include "environment.h"
+#include "message_box.h"
 #include "password/dialog_ids.h"
+#include "password/password_store.h"
 #include "password/pixel_dialog.h"
 #include "password/send_pass.h"
-#include "registry.h"
 
 namespace {
 
 constexpr int kClientWidth = 403;
 constexpr int kClientHeight = 112;
-
-std::string OptionsKey() { return GetBaseKey() + "\\Options"; }
 
 std::string ControlText(HWND control) {
     const int length = GetWindowTextLengthA(control);
@@ -24,38 +21,11 @@ std::string ControlText(HWND control) {
 
 }  // namespace
 
-std::string ReadRegString(HKEY root, const std::string& keyPath, const std::string& valueName,
-                          const std::string& fallback) {
-    const std::string text = ReadRegValue(root, keyPath, valueName);
-    return text.empty() ? fallback : text;
-}
-
-std::string FallbackPassword() {
-    if (g_setup.config.path.empty()) return {};
-    const std::string stored = g_setup.config.Read("Settings", "FallbackPass");
-    return stored.empty() ? std::string() : LetterPairsToText(stored, g_setup.moduleKey);
-}
-
-std::string GetSuperPassword() {
-    const std::string stored = ReadRegString(HKEY_LOCAL_MACHINE, OptionsKey(), "SuperPass", "");
-    if (stored.empty()) return FallbackPassword();
-    return LetterPairsToText(stored, g_setup.moduleKey);
-}
-
-void FormCreate(HWND form, UniqueIcon& icon) {
-    const std::string path = g_setup.installFolder + "Cache\\logo.ico";
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    icon.reset(static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
-    if (icon) SendMessageA(form, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
-}
-
-bool RequirePassword() {
-    TfRequirePass form(LetterPairsToText(ReadRegString(HKEY_LOCAL_MACHINE, OptionsKey(), "SuperHint", ""),
-                                         g_setup.moduleKey));
+bool RequirePassword(const SetupContext& context) {
+    TfRequirePass form(context, GetPasswordHint(context));
     if (form.ShowModal() != IDOK || form.Entry().empty()) return false;
     // Read only now, after the dialog closed.
-    if (form.Entry() == GetSuperPassword()) return true;
+    if (form.Entry() == GetSuperPassword(context)) return true;
     ShowMessage("The password you have entered is incorrect.  Please try again.", "Wrong password", MB_OK);
     return false;
 }
@@ -101,7 +71,7 @@ INT_PTR TfRequirePass::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG:
             SetClientSizeCentred(handle_, kClientWidth, kClientHeight);
             CreateControls();
-            FormCreate(handle_, icon_);
+            SetFormIcon(handle_, InstallCacheFolder(context_) + "logo.ico", icon_);
             SendMessageA(handle_, DM_SETDEFID, IDOK, 0);
             SetFocus(edPass_);
             return FALSE;  // the focus is set
@@ -151,4 +121,4 @@ INT_PTR TfRequirePass::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-void TfRequirePass::lblForgotClick() { SendPassword(handle_); }
+void TfRequirePass::lblForgotClick() { SendPassword(context_, handle_); }

@@ -1,46 +1,25 @@
 // The supervisor password check before an uninstall: the "Password Required"
-// dialog, the stored password and its hint, and the comparison.
-//
-// Stored values (stored letter-pair form, decoded with the module key):
-//   HKLM base key\Options SuperPass, SuperHint; only REG_SZ values count.
-// Setting: toolbar.ini beside the program, [Settings] FallbackPass, the
-//   fallback password in the same stored form; the expected password when
-//   SuperPass is absent or empty. Without it no entry matches then.
+// dialog with the stored hint, and the comparison with the stored password
+// (see password_store.h).
 #pragma once
 #include <windows.h>
 
 #include <string>
 
+#include "context.h"
 #include "win32/handles.h"
 
 // Shows the dialog once; true only when OK was pressed with an entry equal
 // (same bytes, case counts, nothing trimmed) to the expected password. A wrong
 // entry shows "Wrong password"; Cancel, Escape, the close box or an empty
 // entry return false silently.
-bool RequirePassword();
-
-// The expected password: SuperPass decoded, or the fallback password when
-// SuperPass is absent or empty (a value that decodes to nothing gives "").
-std::string GetSuperPassword();
-
-// One REG_SZ value under `root` (read-only); `fallback` when the key or value
-// is missing, empty or of another type.
-std::string ReadRegString(HKEY root, const std::string& keyPath, const std::string& valueName,
-                          const std::string& fallback);
-
-// The fallback password from [Settings] FallbackPass of toolbar.ini, decoded;
-// "" when it is not set.
-std::string FallbackPassword();
-
-// The form step both password dialogs run when they are created: the small
-// window icon from install folder + "Cache\logo.ico" when that file loads. The
-// icon is kept in `icon`, which must outlive the window.
-void FormCreate(HWND form, UniqueIcon& icon);
+bool RequirePassword(const SetupContext& context);
 
 // The "Password Required" dialog. Client area 403 x 112 pixels, white.
 class TfRequirePass {
 public:
-    explicit TfRequirePass(std::string hint) : hint_(std::move(hint)) {}
+    // `context` must outlive the dialog: its "Forgot Password?" link runs the delivery.
+    TfRequirePass(const SetupContext& context, std::string hint) : context_(context), hint_(std::move(hint)) {}
     // Shows the dialog modally until OK (IDOK) or Cancel, Escape or the close box (IDCANCEL).
     INT_PTR ShowModal();
     // What edPass held when the dialog closed with OK.
@@ -52,6 +31,7 @@ private:
     void CreateControls();
     void lblForgotClick();
 
+    const SetupContext& context_;
     std::string hint_;
     std::string entry_;
     HWND handle_ = nullptr;

@@ -2,16 +2,12 @@
 
 #include <wininet.h>
 
-#include "cipher/setup_cipher.h"
 #include "core/http_address.h"
-#include "environment.h"
+#include "http_client.h"
+#include "message_box.h"
 #include "password/dialog_ids.h"
+#include "password/password_store.h"
 #include "password/pixel_dialog.h"
-#include "password/require_pass.h"
-#include "reporting.h"
-
-const char kDefaultPasswordServer[] =
-    "http://passwords.kestrova.example:8080/web-client/PasswordController/passwordController.jsp";
 
 namespace {
 
@@ -20,35 +16,30 @@ constexpr int kClientHeight = 111;
 
 }  // namespace
 
-std::string PasswordServerAddress() {
-    if (g_setup.config.path.empty()) return kDefaultPasswordServer;
-    return g_setup.config.Read("Settings", "PasswordServer", kDefaultPasswordServer);
-}
-
-bool SendPassword(HWND owner) {
-    const std::string address =
-        LetterPairsToText(ReadRegString(HKEY_CURRENT_USER, GetBaseKey() + "\\Options", "SuperMail", ""),
-                          g_setup.moduleKey);
+bool SendPassword(const SetupContext& context, HWND owner) {
+    const std::string address = GetSupervisorMail(context);
     if (address.empty()) {
         ShowMessage("EMail address is not set!", "Error", MB_OK);
         return false;
     }
-    TfSendPass form("Click OK to have your Kestrova password emailed to:", address);
+    TfSendPass form("Click OK to have your Kestrova password emailed to:", address,
+                    InstallCacheFolder(context) + "logo.ico");
     if (form.ShowModal(owner) != IDOK) return false;
 
     std::string reply;
-    if (PostForm(PasswordServerAddress(), ComposePasswordDeliveryBody(address, GetSuperPassword()), reply))
+    if (PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, GetSuperPassword(context)),
+                 reply))
         ShowMessage("Your password has been sent!", "Information!", MB_OK);
     else
         ShowMessage("Error sending your password!", "Error!", MB_OK);
     return true;
 }
 
-bool PostForm(const std::string& url, const std::string& body, std::string& reply) {
+bool PostForm(const SetupContext& context, const std::string& url, const std::string& body, std::string& reply) {
     reply.clear();
     const HttpTarget target = SplitFormUrl(url);
     // Declared in opening order, so they close request, connection, session.
-    UniqueInternetHandle session = OpenInternetSession("Post" + g_setup.moduleKey);
+    UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
     if (!session) return false;
     UniqueInternetHandle connection = ConnectHttp(session.get(), target.host, target.port);
     if (!connection) return false;
@@ -59,11 +50,7 @@ bool PostForm(const std::string& url, const std::string& body, std::string& repl
     if (!request) return false;
     if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
     const bool succeeded = FormPostSucceeded(QueryHttpStatus(request.get(), 8192));
-    std::string chunk(8192, '\0');
-    DWORD got = 0;
-    while (reply.size() < kReplyReadLimit &&
-           InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got) && got > 0)
-        reply.append(chunk.data(), got);
+    reply = ReadHttpReply(request.get(), 8192);
     return succeeded;
 }
 
@@ -90,7 +77,7 @@ INT_PTR TfSendPass::Handle(UINT message, WPARAM wParam, LPARAM) {
             HWND ok = AddControl(handle_, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0,
                                  {89, 78, 75, 25}, IDOK);
             AddControl(handle_, "Button", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, {169, 78, 75, 25}, IDCANCEL);
-            FormCreate(handle_, icon_);
+            SetFormIcon(handle_, iconPath_, icon_);
             SendMessageA(handle_, DM_SETDEFID, IDOK, 0);
             SetFocus(ok);
             return FALSE;

@@ -21,7 +21,7 @@
 #include "letter_pairs.h"
 #include "password/dialog_ids.h"
 #include "path_text.h"
-#include "reporting.h"
+#include "http_client.h"
 #include "win32/handles.h"
 
 using namespace harness;

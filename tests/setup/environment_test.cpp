@@ -1,9 +1,8 @@
-// The setup environment: toolbar.ini, the setup state and the derived folders.
+// The setup context: toolbar.ini, the values loaded from it and the derived folders and keys.
 #include <gtest/gtest.h>
 
-#include "environment.h"
+#include "context.h"
 #include "harness.h"
-#include "registry.h"
 
 using namespace harness;
 
@@ -11,14 +10,15 @@ namespace {
 
 const char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
-// Points argument 0 at a program in a fresh folder holding `ini`.
+// A fresh folder holding `ini` (none when empty).
 std::string PrepareProgramFolder(const std::string& ini) {
     std::string folder = FreshFolder("environment");
     if (!ini.empty()) WriteFileBytes(folder + "toolbar.ini", ini);
-    g_arguments = {folder + "uninstall.exe"};
-    g_setup = SetupState{};
     return folder;
 }
+
+// A command line whose program lies in `folder`.
+CommandLine ProgramIn(const std::string& folder) { return CommandLine{{folder + "uninstall.exe", "-install"}}; }
 
 // Restores a machine value that a test changes.
 class SavedMachineValue {
@@ -36,18 +36,28 @@ private:
     std::optional<RegValue> saved_;
 };
 
-TEST(LoadEnvironment, FillsTheSetupStateFromToolbarIni) {
+TEST(LoadEnvironment, FillsTheSetupContextFromToolbarIni) {
     SavedMachineValue programFiles("ProgramFilesDir");
+    SavedMachineValue commonFiles("CommonFilesDir");
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
+    SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "CommonFilesDir", "C:\\Program Files\\Common Files");
     std::string folder = PrepareProgramFolder("[Main]\r\nmodulekey=SampleBar\r\nBarName=Sample Bar\r\n");
-    ASSERT_TRUE(LoadEnvironment());
-    EXPECT_EQ(g_setup.programFolder, folder);
-    EXPECT_EQ(g_setup.programFileName, "uninstall.exe");
-    EXPECT_EQ(g_setup.moduleKey, "SampleBar");  // keys are found whatever their case
-    EXPECT_EQ(g_setup.barName, "Sample Bar");
-    EXPECT_EQ(g_setup.installFolder, "C:\\Program Files\\SampleBar\\");
-    EXPECT_EQ(GetBaseKey(), "Software\\SampleBar");
-    ReleaseEnvironment();
+    const std::optional<SetupContext> context = LoadEnvironment(CommandLine{{folder + "uninstall.exe", "-x", "-prompt"}});
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->programFolder, folder);
+    EXPECT_EQ(context->programFileName, "uninstall.exe");
+    EXPECT_EQ(context->config.path, folder + "toolbar.ini");
+    EXPECT_EQ(context->moduleKey, "SampleBar");  // keys are found whatever their case
+    EXPECT_EQ(context->barName, "Sample Bar");
+    EXPECT_EQ(context->installFolder, "C:\\Program Files\\SampleBar\\");
+    EXPECT_EQ(context->commonFilesFolder, "C:\\Program Files\\Common Files");
+    EXPECT_EQ(GetBaseKey(*context), "Software\\SampleBar");
+    EXPECT_EQ(InstallCacheFolder(*context), "C:\\Program Files\\SampleBar\\Cache\\");
+    EXPECT_EQ(ProgramCacheFolder(*context), folder + "Cache\\");
+    EXPECT_EQ(StoredValuePassPhrase(*context), "SAMPLEBAR");
+    EXPECT_TRUE(HasSwitch(*context, "-prompt"));
+    EXPECT_FALSE(HasSwitch(*context, "-nocopy"));
+    ReleaseEnvironment(*context);
 }
 
 TEST(LoadEnvironment, RefusesAMissingOrIncompleteToolbarIni) {
@@ -60,9 +70,8 @@ TEST(LoadEnvironment, RefusesAMissingOrIncompleteToolbarIni) {
                             "[Main]\r\nModuleKey=a/b\r\nBarName=Bar\r\n",
                             "[Main]\r\nModuleKey=C:x\r\nBarName=Bar\r\n",
                             "[Main]\r\nModuleKey=CON\r\nBarName=Bar\r\n"}) {
-        PrepareProgramFolder(ini);
-        EXPECT_FALSE(LoadEnvironment()) << ini;
-        EXPECT_EQ(g_setup.installFolder, "") << ini;
+        const std::string folder = PrepareProgramFolder(ini);
+        EXPECT_FALSE(LoadEnvironment(ProgramIn(folder))) << ini;
     }
 }
 
@@ -73,17 +82,18 @@ TEST(GetInstallFolder, TakesTheProgramFolderWhenProgramFilesIsNotAPlainString) {
 
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files", REG_EXPAND_SZ);
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "CommonFilesDir", "C:\\Common", REG_EXPAND_SZ);
-    ASSERT_TRUE(LoadEnvironment());
-    EXPECT_EQ(g_setup.installFolder, folder + "SampleBar\\");
-    EXPECT_EQ(GetCommonFilesFolder(), folder);
+    const std::optional<SetupContext> context = LoadEnvironment(ProgramIn(folder));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->installFolder, folder + "SampleBar\\");
+    EXPECT_EQ(context->commonFilesFolder, folder);
 
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "D:\\Apps\\");
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "CommonFilesDir", "D:\\Common");
-    EXPECT_EQ(GetInstallFolder(), "D:\\Apps\\SampleBar\\");
-    EXPECT_EQ(GetCommonFilesFolder(), "D:\\Common");  // as stored, no backslash added
+    EXPECT_EQ(GetInstallFolder(folder, "SampleBar"), "D:\\Apps\\SampleBar\\");
+    EXPECT_EQ(GetCommonFilesFolder(folder), "D:\\Common");  // as stored, no backslash added
 
     DeleteRegValue(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir");
-    EXPECT_EQ(GetInstallFolder(), folder + "SampleBar\\");
+    EXPECT_EQ(GetInstallFolder(folder, "SampleBar"), folder + "SampleBar\\");
 }
 
 TEST(ConfigFile, ReadsListsAndWritesThroughTheProfileFunctions) {
@@ -105,10 +115,11 @@ TEST(ConfigFile, ReadsListsAndWritesThroughTheProfileFunctions) {
     EXPECT_FALSE(ConfigFile{"C:\\no\\such\\folder\\toolbar.ini"}.Write("Main", "DllName", "x"));
 }
 
-TEST(DeriveToolbarClassId, UsesTheLoadedModuleKey) {
-    g_setup.moduleKey = "abc";
-    DeriveToolbarClassId();
-    EXPECT_EQ(g_setup.toolbarClassId, "{4E7BD74F-2B8D-469E-D1FC-FE2CF4D5FA7D}");
+TEST(LoadEnvironment, DerivesTheToolbarClassIdFromTheModuleKey) {
+    const std::string folder = PrepareProgramFolder("[Main]\r\nModuleKey=abc\r\nBarName=B\r\n");
+    const std::optional<SetupContext> context = LoadEnvironment(ProgramIn(folder));
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->toolbarClassId, "{4E7BD74F-2B8D-469E-D1FC-FE2CF4D5FA7D}");
 }
 
 }  // namespace

@@ -10,14 +10,15 @@
 #include <thread>
 
 #include "component_cipher.h"
-#include "environment.h"
+#include "context.h"
 #include "harness.h"
 #include "http_recorder.h"
 #include "letter_pairs.h"
 #include "password/dialog_ids.h"
 #include "password/require_pass.h"
+#include "password/password_store.h"
 #include "password/send_pass.h"
-#include "reporting.h"
+#include "http_client.h"
 
 using namespace harness;
 
@@ -190,14 +191,13 @@ class PasswordDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = FreshFolder("password");
-        g_setup = SetupState{};
-        g_setup.programFolder = folder_;
-        g_setup.programFileName = "uninstall.exe";
-        g_setup.moduleKey = kModuleKey;
-        g_setup.barName = "Kestrova";
-        g_setup.installFolder = folder_ + "install\\";
-        g_setup.config.path = folder_ + "toolbar.ini";
-        g_setup.configOpen = true;
+        context_.commandLine = CommandLine{{folder_ + "uninstall.exe", "-uninstall"}};
+        context_.programFolder = folder_;
+        context_.programFileName = "uninstall.exe";
+        context_.moduleKey = kModuleKey;
+        context_.barName = "Kestrova";
+        context_.installFolder = folder_ + "install\\";
+        context_.config.path = folder_ + "toolbar.ini";
         ClearValues();
         WriteSettings("FallbackPass=" + Stored(kFallback) + "\r\nPasswordServer=" + server_.address);
     }
@@ -218,8 +218,8 @@ protected:
 
     // RequirePassword with `entry` typed and OK pressed; returns its result and
     // the boxes that followed (each answered with OK).
-    static std::pair<bool, std::vector<Dialog>> EnterPassword(const std::string& entry) {
-        DialogCall call(RequirePassword);
+    std::pair<bool, std::vector<Dialog>> EnterPassword(const std::string& entry) {
+        DialogCall call([this] { return RequirePassword(context_); });
         HWND dialog = call.WaitFor(kPasswordCaption);
         if (!dialog) return {call.Finish(), call.Seen()};
         Type(dialog, entry);
@@ -236,6 +236,7 @@ protected:
     };
 
     std::string folder_;
+    SetupContext context_;
     PasswordServer server_;
     ProxyThrough proxy_{server_.recorder.Port()};
 };
@@ -246,7 +247,7 @@ const Dialog kWrongBox = Box("Wrong password", kWrongText, Icon::None, {IDOK});
 
 TEST_F(PasswordDialogs, PasswordDialogIsLaidOutInPixels) {
     SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", Stored("Name of our first dog & cat"));
-    DialogCall call(RequirePassword);
+    DialogCall call([this] { return RequirePassword(context_); });
     HWND dialog = call.WaitFor(kPasswordCaption);
     ASSERT_TRUE(dialog);
     ExpectClientSizeAndCentred(dialog, 403, 112);
@@ -318,7 +319,7 @@ TEST_F(PasswordDialogs, RightPasswordPasses) {
 
 TEST_F(PasswordDialogs, EnterKeyPressesOk) {
     StorePassword(Stored(kRightPassword));
-    DialogCall call(RequirePassword);
+    DialogCall call([this] { return RequirePassword(context_); });
     HWND dialog = call.WaitFor(kPasswordCaption);
     ASSERT_TRUE(dialog);
     Type(dialog, kRightPassword);
@@ -347,7 +348,7 @@ TEST_F(PasswordDialogs, CancelEscapeCloseBoxAndEmptyEntryAreSilent) {
         {"OK with nothing typed", [](HWND dialog) { PressButton(dialog, IDOK); }},
     };
     for (const auto& [way, close] : ways) {
-        DialogCall call(RequirePassword);
+        DialogCall call([this] { return RequirePassword(context_); });
         HWND dialog = call.WaitFor(kPasswordCaption);
         ASSERT_TRUE(dialog) << way;
         if (std::string(way) != "OK with nothing typed") Type(dialog, kRightPassword);
@@ -366,7 +367,7 @@ TEST_F(PasswordDialogs, FallbackPasswordWhenSuperPassIsAbsentOrNotAPlainString) 
     };
     for (const auto& prepare : setups) {
         prepare();
-        EXPECT_EQ(GetSuperPassword(), kFallback);
+        EXPECT_EQ(GetSuperPassword(context_), kFallback);
         EXPECT_TRUE(EnterPassword(kFallback).first);
         auto [result, after] = EnterPassword(kRightPassword);
         EXPECT_FALSE(result);
@@ -378,16 +379,16 @@ TEST_F(PasswordDialogs, FallbackPasswordWhenSuperPassIsAbsentOrNotAPlainString) 
 TEST_F(PasswordDialogs, FallbackSettingAsWrittenInToolbarIni) {
     // "quillon" for module key KestrovaPass, made by tests/cipher/reference_cipher.py.
     WriteSettings("FallbackPass=CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDNDBIGADCADGADEGBMBOABLNDGOPBAEILJGGKHNHHKLILKL");
-    EXPECT_EQ(FallbackPassword(), "quillon");
-    EXPECT_EQ(GetSuperPassword(), "quillon");
+    EXPECT_EQ(FallbackPassword(context_), "quillon");
+    EXPECT_EQ(GetSuperPassword(context_), "quillon");
     // Stored in the clear it is not taken as such: the letter pairs decode to other bytes.
     WriteSettings("FallbackPass=quillon");
-    EXPECT_NE(FallbackPassword(), "quillon");
+    EXPECT_NE(FallbackPassword(context_), "quillon");
 }
 
 TEST_F(PasswordDialogs, WithoutAFallbackSettingNothingMatchesAnAbsentPassword) {
     WriteSettings("PasswordServer=" + server_.address);
-    EXPECT_EQ(FallbackPassword(), "");
+    EXPECT_EQ(FallbackPassword(context_), "");
     for (const char* entry : {kFallback, "x"}) {
         auto [result, after] = EnterPassword(entry);
         EXPECT_FALSE(result) << entry;
@@ -399,7 +400,7 @@ TEST_F(PasswordDialogs, WithoutAFallbackSettingNothingMatchesAnAbsentPassword) {
 TEST_F(PasswordDialogs, StoredValuesThatDecodeOddly) {
     // Odd length: decodes to nothing, so every entry is wrong (the fallback too).
     StorePassword(Stored(kRightPassword) + "A");
-    EXPECT_EQ(GetSuperPassword(), "");
+    EXPECT_EQ(GetSuperPassword(context_), "");
     for (const char* entry : {kRightPassword, kFallback}) {
         auto [result, after] = EnterPassword(entry);
         EXPECT_FALSE(result) << entry;
@@ -417,7 +418,7 @@ TEST_F(PasswordDialogs, StoredValuesThatDecodeOddly) {
 
 TEST_F(PasswordDialogs, PasswordIsReadAfterTheDialogCloses) {
     StorePassword(Stored("before"));
-    DialogCall call(RequirePassword);
+    DialogCall call([this] { return RequirePassword(context_); });
     HWND dialog = call.WaitFor(kPasswordCaption);
     ASSERT_TRUE(dialog);
     StorePassword(Stored("after"));
@@ -428,8 +429,8 @@ TEST_F(PasswordDialogs, PasswordIsReadAfterTheDialogCloses) {
 
 TEST_F(PasswordDialogs, WindowIconComesFromTheCacheFolder) {
     for (bool present : {false, true}) {
-        if (present) WriteFileBytes(g_setup.installFolder + "Cache\\logo.ico", IconFileBytes());
-        DialogCall call(RequirePassword);
+        if (present) WriteFileBytes(context_.installFolder + "Cache\\logo.ico", IconFileBytes());
+        DialogCall call([this] { return RequirePassword(context_); });
         HWND dialog = call.WaitFor(kPasswordCaption);
         ASSERT_TRUE(dialog);
         const LRESULT icon = SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0);
@@ -451,7 +452,7 @@ TEST_F(PasswordDialogs, WindowIconComesFromTheCacheFolder) {
 TEST_F(PasswordDialogs, ForgotPasswordThenTheRightPassword) {
     StorePassword(Stored(kRightPassword));
     SetRegString(HKEY_CURRENT_USER, kOptionsKey, "SuperMail", Stored(kMail));
-    DialogCall call(RequirePassword);
+    DialogCall call([this] { return RequirePassword(context_); });
     HWND dialog = call.WaitFor(kPasswordCaption);
     ASSERT_TRUE(dialog);
     Type(dialog, "typed before");
@@ -490,7 +491,7 @@ TEST_F(PasswordDialogs, NoStoredAddressMeansNoDelivery) {
     };
     for (const auto& prepare : setups) {
         prepare();
-        DialogCall call([] { return SendPassword(); });
+        DialogCall call([this] { return SendPassword(context_); });
         HWND box = call.WaitFor("Error");
         ASSERT_TRUE(box);
         PressButton(box, IDOK);
@@ -508,7 +509,7 @@ TEST_F(PasswordDialogs, DeliveryDialogIsLaidOutInPixelsAndCancelSendsNothing) {
         {"close box", [](HWND dialog) { CloseBox(dialog); }},
     };
     for (const auto& [way, close] : ways) {
-        DialogCall call([] { return SendPassword(); });
+        DialogCall call([this] { return SendPassword(context_); });
         HWND dialog = call.WaitFor(kDeliveryCaption);
         ASSERT_TRUE(dialog) << way;
         ExpectClientSizeAndCentred(dialog, 341, 111);
@@ -528,8 +529,8 @@ TEST_F(PasswordDialogs, DeliveryDialogIsLaidOutInPixelsAndCancelSendsNothing) {
 }
 
 // SendPassword with OK pressed; the box that tells the outcome (answered with OK).
-Dialog DeliverWithOk() {
-    DialogCall call([] { return SendPassword(); });
+Dialog DeliverWithOk(const SetupContext& context) {
+    DialogCall call([&context] { return SendPassword(context); });
     HWND dialog = call.WaitFor(kDeliveryCaption);
     if (!dialog) return {};
     PressButton(dialog, IDOK);
@@ -547,7 +548,7 @@ const Dialog kNotSentBox = Box("Error!", "Error sending your password!", Icon::N
 TEST_F(PasswordDialogs, DeliveryPostsAddressAndPasswordUnencoded) {
     SetRegString(HKEY_CURRENT_USER, kOptionsKey, "SuperMail", Stored(kMail));
     StorePassword(Stored("p&w=1 +x%41"));
-    EXPECT_EQ(DeliverWithOk(), kSentBox);
+    EXPECT_EQ(DeliverWithOk(context_), kSentBox);
     const auto requests = server_.recorder.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].requestLine,
@@ -559,9 +560,9 @@ TEST_F(PasswordDialogs, DeliveryPostsAddressAndPasswordUnencoded) {
 
 TEST_F(PasswordDialogs, DeliveryOfTheFallbackPasswordToTheDefaultServer) {
     WriteSettings("FallbackPass=" + Stored(kFallback));
-    EXPECT_EQ(PasswordServerAddress(), kDefaultPasswordServer);
+    EXPECT_EQ(PasswordServerAddress(context_), kDefaultPasswordServer);
     SetRegString(HKEY_CURRENT_USER, kOptionsKey, "SuperMail", Stored("m@mail.example.test"));
-    EXPECT_EQ(DeliverWithOk(), kSentBox);
+    EXPECT_EQ(DeliverWithOk(context_), kSentBox);
     const auto requests = server_.recorder.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].requestLine,
@@ -584,12 +585,12 @@ TEST_F(PasswordDialogs, OutcomeMessageFollowsTheStatus) {
     };
     for (const Case& c : cases) {
         server_.recorder.SetReply(c.reply);
-        EXPECT_EQ(DeliverWithOk(), c.box) << c.reply.status;
+        EXPECT_EQ(DeliverWithOk(context_), c.box) << c.reply.status;
     }
     EXPECT_EQ(server_.recorder.Requests().size(), std::size(cases));
 
     ProxyThrough nobody(ClosedLocalPort());  // the server is down
-    EXPECT_EQ(DeliverWithOk(), kNotSentBox);
+    EXPECT_EQ(DeliverWithOk(context_), kNotSentBox);
 }
 
 // ---- the form POST -----------------------------------------------------------
@@ -597,10 +598,10 @@ TEST_F(PasswordDialogs, OutcomeMessageFollowsTheStatus) {
 TEST_F(PasswordDialogs, PostFormReadsTheReplyWhateverTheStatus) {
     std::string reply = "left over";
     server_.recorder.SetReply({ReplyKind::Answer, 404, "not here"});
-    EXPECT_FALSE(PostForm("http://p.example.test/send?x=1&y=2", "a=b", reply));
+    EXPECT_FALSE(PostForm(context_, "http://p.example.test/send?x=1&y=2", "a=b", reply));
     EXPECT_EQ(reply, "not here");
     server_.recorder.SetReply({ReplyKind::Answer, 200, std::string(20000, 'r')});
-    EXPECT_TRUE(PostForm("http://p.example.test:81/send", "a=b", reply));
+    EXPECT_TRUE(PostForm(context_, "http://p.example.test:81/send", "a=b", reply));
     EXPECT_EQ(reply, std::string(20000, 'r'));
     const auto requests = server_.recorder.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -617,7 +618,7 @@ TEST_F(PasswordDialogs, PostFormSchemeAndPortRules) {
     for (const auto& [url, expectedStart] : cases) {
         server_.recorder.ClearRequests();
         std::string reply;
-        EXPECT_TRUE(PostForm(url, "a=b", reply)) << url;
+        EXPECT_TRUE(PostForm(context_, url, "a=b", reply)) << url;
         const auto requests = server_.recorder.Requests();
         ASSERT_EQ(requests.size(), 1u) << url;
         EXPECT_EQ(requests[0].requestLine, expectedStart) << url;
@@ -628,7 +629,7 @@ TEST_F(PasswordDialogs, SecurePostFormSpeaksTlsAndKeepsCertificateChecks) {
     ProxyThrough direct(0);
     HttpRecorder plainServer;  // speaks no TLS: the handshake cannot succeed
     std::string reply;
-    EXPECT_FALSE(PostForm("https://127.0.0.1:" + std::to_string(plainServer.Port()) + "/send", "a=b", reply));
+    EXPECT_FALSE(PostForm(context_, "https://127.0.0.1:" + std::to_string(plainServer.Port()) + "/send", "a=b", reply));
     const auto requests = plainServer.Requests();
     ASSERT_GE(requests.size(), 1u);  // Wine tries the handshake more than once
     for (const HttpRequest& request : requests) {
@@ -642,7 +643,7 @@ TEST_F(PasswordDialogs, PostFormGivesUpOnASilentServer) {
     server_.recorder.SetReply({ReplyKind::NeverAnswer, 0, ""});
     std::string reply;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(PostForm("http://p.example.test/send", "a=b", reply));
+    EXPECT_FALSE(PostForm(context_, "http://p.example.test/send", "a=b", reply));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTransferTimeoutMs + 10000));
 }
 

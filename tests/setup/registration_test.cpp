@@ -7,10 +7,12 @@
 #include <chrono>
 
 #include "class_id.h"
-#include "environment.h"
+#include "context.h"
+#include "files.h"
 #include "harness.h"
 #include "install_helpers.h"
-#include "registration.h"
+#include "modules.h"
+#include "process.h"
 
 using namespace harness;
 
@@ -120,6 +122,56 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
     }
 }
 
+LONG WINAPI SentinelFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
+
+// Whether another thread of this process can still load a module, use the
+// heap and write the registry, within a bounded wait: a lock left held by the
+// abandoned frames of a failed entry point would make it hang.
+bool AnotherThreadCanLoadAllocateAndWrite(const std::string& modulePath) {
+    struct Work {
+        std::string path;
+        volatile bool succeeded = false;
+    };
+    auto* work = new Work{modulePath};
+    const auto body = [](void* parameter) -> DWORD {
+        auto* w = static_cast<Work*>(parameter);
+        HMODULE module = LoadLibraryA(w->path.c_str());
+        void* block = HeapAlloc(GetProcessHeap(), 0, 1 << 16);
+        HKEY key = nullptr;
+        const bool wrote = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KestrovaFixture\\Guard", 0, nullptr, 0,
+                                           KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+        w->succeeded = module && block && wrote;
+        if (block) HeapFree(GetProcessHeap(), 0, block);
+        if (module) FreeLibrary(module);
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, 0, body, work, 0, nullptr);
+    if (!thread) return false;
+    const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    if (!ended) return false;  // `work` stays with the hanging thread
+    const bool succeeded = work->succeeded;
+    delete work;
+    return succeeded;
+}
+
+TEST_F(ModuleEntryPoints, AfterAnErrorInTheEntryPointTheProcessAndItsLocksStayUsable) {
+    for (const char* behaviour : {"crash", "raise"}) {
+        SCOPED_TRACE(behaviour);
+        Behave(behaviour, behaviour);
+        SetUnhandledExceptionFilter(SentinelFilter);
+        EXPECT_FALSE(RegisterModule(path_));
+        EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SentinelFilter);  // the filter before the call is back
+        EXPECT_FALSE(Loaded());
+        EXPECT_TRUE(AnotherThreadCanLoadAllocateAndWrite(path_));
+        // The same thread goes on: the next registration runs and succeeds.
+        Behave("ok", "ok");
+        EXPECT_TRUE(RegisterModule(path_));
+        EXPECT_TRUE(UnregisterModule(path_));
+    }
+}
+
 TEST_F(ModuleEntryPoints, FailWithoutAModuleOrAnEntryPoint) {
     EXPECT_FALSE(RegisterModule(folder_ + "absent.dll"));
     EXPECT_FALSE(UnregisterModule(folder_ + "absent.dll"));
@@ -146,8 +198,7 @@ protected:
     void SetUp() override {
         package_ = FreshFolder("KRegBundle");
         recorderFolder_ = StageRecorder("KRegBundle-shell");
-        g_setup = SetupState{};
-        g_setup.programFolder = package_;
+        context_.programFolder = package_;
     }
     void TearDown() override {
         WaitForNoProcess("regsvr32.exe");
@@ -155,13 +206,13 @@ protected:
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
         RemoveTree(package_);
         RemoveTree(recorderFolder_);
-        g_setup = SetupState{};
     }
     void Settle() {
         EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
         EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
     }
     std::string package_, recorderFolder_;
+    SetupContext context_;
 };
 
 TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandardOne) {
@@ -181,7 +232,7 @@ TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandar
                    "bad-six.dll=" + recorder + " %s%s%s%s%s%s\r\n"
                    "STANDARD.DLL=" + recorder + " second line of the same name\r\n");
 
-    RegisterBundle();
+    RegisterBundle(context_);
     Settle();
     // The line that repeats the name in capitals runs that name's first template
     // too, a second registration of the same file; which of the two ends last varies.
@@ -190,7 +241,7 @@ TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandar
     EXPECT_EQ(Marker("named.dll"), cache + "named.dll");
     EXPECT_EQ(RecordedLines(recorderFolder_), std::vector<std::string>{recorder + " " + cache + "recorded.dll"});
 
-    UnregisterBundle();
+    UnregisterBundle(context_);
     Settle();
     EXPECT_FALSE(Marker("standard.dll").has_value());
     EXPECT_FALSE(Marker("named.dll").has_value());
@@ -207,7 +258,7 @@ TEST_F(BundleList, ACommandTooLongForACommandLineStartsNothing) {
     };
     WriteFileBytes(package_ + "Cache\\bundle.cfg", "fits.dll=" + commandOf(32766, "fits") + "\r\n" +
                                                        "over.dll=" + commandOf(32767, "over") + "\r\n");
-    RegisterBundle();
+    RegisterBundle(context_);
     Settle();
     const auto lines = RecordedLines(recorderFolder_);
     ASSERT_EQ(lines.size(), 1u);
@@ -215,8 +266,8 @@ TEST_F(BundleList, ACommandTooLongForACommandLineStartsNothing) {
 }
 
 TEST_F(BundleList, AMissingListStartsNothing) {
-    RegisterBundle();
-    UnregisterBundle();
+    RegisterBundle(context_);
+    UnregisterBundle(context_);
     Settle();
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
 }
@@ -227,16 +278,15 @@ class ScannerModule : public ::testing::Test {
 protected:
     void SetUp() override {
         CleanUp();
-        g_setup = SetupState{};
-        g_setup.moduleKey = "KRegScanner";
-        g_setup.programFolder = FreshFolder("KRegScanner");
-        g_setup.installFolder = g_setup.programFolder + "install\\";
-        MakeFolders(g_setup.installFolder + "Cache");
+        context_.moduleKey = "KRegScanner";
+        context_.programFolder = FreshFolder("KRegScanner");
+        context_.installFolder = context_.programFolder + "install\\";
+        context_.commonFilesFolder = "C:\\Program Files\\Common Files";
+        MakeFolders(context_.installFolder + "Cache");
     }
     void TearDown() override {
         CleanUp();
-        RemoveTree(g_setup.programFolder);
-        g_setup = SetupState{};
+        RemoveTree(context_.programFolder);
     }
     static void CleanUp() {
         DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
@@ -247,6 +297,8 @@ protected:
     }
     static std::optional<std::string> MarkerPath() { return GetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", ""); }
     static std::optional<std::string> Registered() { return GetRegString(HKEY_CLASSES_ROOT, kScannerServer, ""); }
+
+    SetupContext context_;
 };
 
 TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
@@ -273,13 +325,13 @@ TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CleanUp();
-        DeleteFileA((g_setup.installFolder + "Cache\\tivra.dll").c_str());
+        DeleteFileA((context_.installFolder + "Cache\\tivra.dll").c_str());
         if (c.installed) CopyFileOrFail(ScannerBuilt(*c.installed), kScannerTarget);
         if (c.registered) SetRegString(HKEY_CLASSES_ROOT, kScannerServer, "", *c.registered);
-        if (c.supplied) CopyFileOrFail(ScannerBuilt(*c.supplied), g_setup.installFolder + "Cache\\tivra.dll");
+        if (c.supplied) CopyFileOrFail(ScannerBuilt(*c.supplied), context_.installFolder + "Cache\\tivra.dll");
         {
             FailingModules failing(c.failRegistration ? "tivra.dll" : "");
-            InstallScannerModule();
+            InstallScannerModule(context_);
         }
         EXPECT_EQ(GetFileVersionText(kScannerTarget), c.after);
         if (c.registers) {
@@ -293,32 +345,30 @@ TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
 }
 
 TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
-    const std::string currentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
-    SavedRegistryValue commonFiles(HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir");
-    const std::string common = g_setup.programFolder + "common\\deeper";  // no backslash at the end
-    SetRegString(HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir", common);
-    CopyFileOrFail(ScannerBuilt("2.0.0.1"), g_setup.installFolder + "Cache\\tivra.dll");
-    InstallScannerModule();
+    const std::string common = context_.programFolder + "common\\deeper";  // no backslash at the end
+    context_.commonFilesFolder = common;
+    CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
+    InstallScannerModule(context_);
     EXPECT_EQ(MarkerPath(), common + "\\scanner\\tivra.dll");
     EXPECT_EQ(GetFileVersionText(common + "\\scanner\\tivra.dll"), "2.0.0.1");
 }
 
 TEST_F(ScannerModule, UnregisteringRemovesTheMarkerFirstAndTheFileOnlyOnSuccess) {
-    CopyFileOrFail(ScannerBuilt("2.0.0.1"), g_setup.installFolder + "Cache\\tivra.dll");
+    CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
 
     // Registered by this key: marker, registration and file go.
-    InstallScannerModule();
+    InstallScannerModule(context_);
     ASSERT_EQ(MarkerPath(), kScannerTarget);
-    UnregisterScannerModule();
+    UnregisterScannerModule(context_);
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
     EXPECT_FALSE(FileExists(kScannerTarget));
 
     // The unregistration fails: the marker is gone all the same, the file stays.
-    InstallScannerModule();
+    InstallScannerModule(context_);
     {
         FailingModules failing("tivra.dll");
-        UnregisterScannerModule();
+        UnregisterScannerModule(context_);
     }
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_EQ(Registered(), kScannerTarget);
@@ -326,10 +376,10 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerFirstAndTheFileOnlyOnSuccess)
 
     // A marker naming a file that is gone stays in place; no marker, nothing happens.
     SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
-    UnregisterScannerModule();
+    UnregisterScannerModule(context_);
     EXPECT_EQ(MarkerPath(), "C:\\gone\\tivra.dll");
     DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
-    UnregisterScannerModule();
+    UnregisterScannerModule(context_);
     EXPECT_TRUE(FileExists(kScannerTarget));
     EXPECT_EQ(Registered(), kScannerTarget);
 }
@@ -338,12 +388,13 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerFirstAndTheFileOnlyOnSuccess)
 
 TEST(CreateFolderTree, MakesEveryMissingParent) {
     const std::string root = FreshFolder("KRegFolders");
-    CreateFolderTree(root + "a\\b\\c");
+    EXPECT_TRUE(CreateFolderTree(root + "a\\b\\c"));
     EXPECT_TRUE(FolderExists(root + "a\\b\\c"));
-    CreateFolderTree(root + "x\\y\\");
+    EXPECT_TRUE(CreateFolderTree(root + "x\\y\\"));
     EXPECT_TRUE(FolderExists(root + "x\\y"));
+    EXPECT_TRUE(CreateFolderTree(root + "x\\y"));  // already there
     WriteFileBytes(root + "file", "f");
-    CreateFolderTree(root + "file\\below");  // cannot be made; nothing else happens
+    EXPECT_FALSE(CreateFolderTree(root + "file\\below"));  // cannot be made; nothing else happens
     EXPECT_FALSE(FolderExists(root + "file\\below"));
     EXPECT_EQ(ListTree(root), Sorted({"a\\", "a\\b\\", "a\\b\\c\\", "file", "x\\", "x\\y\\"}));
     RemoveTree(root);

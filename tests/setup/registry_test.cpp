@@ -37,41 +37,56 @@ TEST_F(RegistryOperations, ReadsOnlyStringValuesWhateverTheirStoredSize) {
     };
     for (const auto& c : cases) SetRegValue(HKEY_CURRENT_USER, kKey, c.name, c.type, c.stored);
     for (const auto& c : cases) {
-        EXPECT_EQ(ReadUserValue(kKey, c.name), c.read) << c.name;
-        EXPECT_TRUE(HasRegValue(HKEY_CURRENT_USER, kKey, c.name)) << c.name;
+        EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kKey, c.name), c.read) << c.name;
+        EXPECT_TRUE(RegistryValueExists(HKEY_CURRENT_USER, kKey, c.name)) << c.name;
     }
-    EXPECT_EQ(ReadUserValue(std::string("\\") + kKey, "plain"), "abc");  // a leading backslash is dropped
-    EXPECT_EQ(ReadUserValue(kKey, "missing"), "");
-    EXPECT_FALSE(HasRegValue(HKEY_CURRENT_USER, kKey, "missing"));
-    EXPECT_EQ(ReadUserValue("Software\\KestrovaNoSuchKey", "plain"), "");
-    EXPECT_FALSE(HasRegValue(HKEY_CURRENT_USER, "Software\\KestrovaNoSuchKey", ""));
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, std::string("\\") + kKey, "plain"), "abc");  // a leading backslash is dropped
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kKey, "missing"), "");
+    EXPECT_FALSE(RegistryValueExists(HKEY_CURRENT_USER, kKey, "missing"));
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, "Software\\KestrovaNoSuchKey", "plain"), "");
+    EXPECT_FALSE(RegistryValueExists(HKEY_CURRENT_USER, "Software\\KestrovaNoSuchKey", ""));
 }
 
 TEST_F(RegistryOperations, ReadsALongValue) {
     const std::string longText(70000, 'x');
     SetRegString(HKEY_CURRENT_USER, kKey, "long", longText);
-    EXPECT_EQ(ReadUserValue(kKey, "long"), longText);
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kKey, "long"), longText);
 }
 
 TEST_F(RegistryOperations, WritesStringValuesWithTheirZeroCountedAndCreatesKeys) {
-    WriteUserValue(std::string(kKey) + "\\Sub\\Deeper", "Name", "value");
-    WriteUserValue(std::string(kKey) + "\\Sub\\Deeper", "", "default");
+    EXPECT_TRUE(WriteRegistryText(HKEY_CURRENT_USER, std::string(kKey) + "\\Sub\\Deeper", "Name", "value"));
+    EXPECT_TRUE(WriteRegistryText(HKEY_CURRENT_USER, std::string(kKey) + "\\Sub\\Deeper", "", "default"));
     auto value = GetRegValue(HKEY_CURRENT_USER, std::string(kKey) + "\\Sub\\Deeper", "Name");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, DWORD(REG_SZ));
     EXPECT_EQ(value->data, std::string("value\0", 6));
     EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, std::string(kKey) + "\\Sub\\Deeper", ""), "default");
 
-    WriteUserValue(kKey, "Empty", "");
+    EXPECT_TRUE(WriteRegistryTexts(HKEY_CURRENT_USER, kKey, {{"Empty", ""}, {"Other", "o"}}));
     EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, kKey, "Empty")->data, std::string("\0", 1));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kKey, "Other"), "o");
+}
+
+TEST_F(RegistryOperations, WritesThatCannotBeMadeSaySo) {
+    // A key name longer than the system allows cannot be created.
+    const std::string tooLong = std::string(kKey) + "\\" + std::string(300, 'k');
+    EXPECT_FALSE(WriteRegistryText(HKEY_CURRENT_USER, tooLong, "Name", "value"));
+    EXPECT_FALSE(WriteRegistryTexts(HKEY_CURRENT_USER, tooLong, {{"Name", "value"}}));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, tooLong));
+    // Nor can a value be written into a key opened without the right to set values.
+    SetRegString(HKEY_CURRENT_USER, kKey, "v", "1");
+    UniqueRegKey readOnly = OpenKeyReadOnly(HKEY_CURRENT_USER, kKey);
+    ASSERT_TRUE(readOnly);
+    EXPECT_FALSE(SetStringValue(readOnly.get(), "v", "2"));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kKey, "v"), "1");
 }
 
 TEST_F(RegistryOperations, DeletesValuesWithoutCreatingKeys) {
     SetRegString(HKEY_CURRENT_USER, kKey, "InsVer", "3");
-    DeleteUserValue(kKey, "InsVer");
+    EXPECT_TRUE(DeleteRegistryValue(HKEY_CURRENT_USER, kKey, "InsVer"));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kKey, "InsVer"));
-    DeleteUserValue(kKey, "InsVer");  // already gone: nothing happens
-    DeleteUserValue(std::string(kKey) + "\\Missing", "InsVer");
+    EXPECT_TRUE(DeleteRegistryValue(HKEY_CURRENT_USER, kKey, "InsVer"));  // already gone
+    EXPECT_TRUE(DeleteRegistryValue(HKEY_CURRENT_USER, std::string(kKey) + "\\Missing", "InsVer"));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, std::string(kKey) + "\\Missing"));
 }
 
@@ -82,22 +97,39 @@ TEST_F(RegistryOperations, DeletesANestedKeyTreeAndLeavesItsSiblings) {
     SetRegString(HKEY_CURRENT_USER, base, "top", "1");
     SetRegString(HKEY_CURRENT_USER, std::string(kKey) + "\\Sibling", "v", "1");
 
-    DeleteUserKey(base);
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, base));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, base));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, std::string(kKey) + "\\Sibling"));
 
-    DeleteUserKey(base);  // missing: nothing happens
-    DeleteKeyTree(HKEY_CURRENT_USER, std::string("\\") + kKey + "\\Sibling");
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, base));  // missing: nothing to do
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, std::string("\\") + kKey + "\\Sibling"));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, std::string(kKey) + "\\Sibling"));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kKey));
+
+    SetRegString(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf", "v", "1");
+    EXPECT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, kKey, "Leaf"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf"));
+    EXPECT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, kKey, "Leaf"));  // already gone
 }
 
 TEST_F(RegistryOperations, ClassesRootReadsAndWrites) {
     const std::string key = "KestrovaRegistryTest\\Marker";
-    WriteClassesValue(key, "", "C:\\x\\tivra.dll");
-    EXPECT_EQ(ReadClassesValue(key, ""), "C:\\x\\tivra.dll");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "KestrovaRegistryTest");
+    EXPECT_TRUE(WriteRegistryText(HKEY_CLASSES_ROOT, key, "", "C:\\x\\tivra.dll"));
+    EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, key, ""), "C:\\x\\tivra.dll");
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, key));
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CLASSES_ROOT, "KestrovaRegistryTest"));
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, "KestrovaRegistryTest"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, key));
+}
+
+TEST_F(RegistryOperations, CommandsAreReadAsStoredWhetherPlainOrExpandable) {
+    SetRegString(HKEY_CURRENT_USER, kKey, "plain", "\"C:\\b.exe\" -x");
+    SetRegString(HKEY_CURRENT_USER, kKey, "expand", "\"%ProgramFiles%\\b.exe\"", REG_EXPAND_SZ);
+    SetRegValue(HKEY_CURRENT_USER, kKey, "binary", REG_BINARY, "abc");
+    EXPECT_EQ(ReadRegistryCommand(HKEY_CURRENT_USER, kKey, "plain"), "\"C:\\b.exe\" -x");
+    EXPECT_EQ(ReadRegistryCommand(HKEY_CURRENT_USER, kKey, "expand"), "\"%ProgramFiles%\\b.exe\"");
+    EXPECT_EQ(ReadRegistryCommand(HKEY_CURRENT_USER, kKey, "binary"), "");
+    EXPECT_EQ(ReadRegistryCommand(HKEY_CURRENT_USER, kKey, "missing"), "");
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <chrono>
 
 #include "core/stat_record.h"
-#include "environment.h"
+#include "context.h"
 #include "harness.h"
 #include "http_recorder.h"
+#include "http_client.h"
 #include "reporting.h"
 
 using namespace harness;
@@ -33,8 +34,7 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
 class Reporting : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_setup = SetupState{};
-        g_setup.moduleKey = kModuleKey;
+        context_.moduleKey = kModuleKey;
         DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
     }
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, kBaseKey); }
@@ -50,6 +50,8 @@ protected:
         };
         EXPECT_TRUE(record == with(before) || record == with(after)) << record;
     }
+
+    SetupContext context_;
 };
 
 TEST_F(Reporting, StampsFollowTheSystemClockInUtc) {
@@ -64,7 +66,7 @@ TEST_F(Reporting, StampsFollowTheSystemClockInUtc) {
 }
 
 TEST_F(Reporting, StatRecordWithEveryValueMissing) {
-    ExpectRecord("0^^^DATE^ ^^^KestrovaReport^_~", BuildStatRecord());
+    ExpectRecord("0^^^DATE^ ^^^KestrovaReport^_~", BuildStatRecord(context_));
 }
 
 TEST_F(Reporting, StatRecordTakesEachValueFromItsKeyUnchanged) {
@@ -78,11 +80,11 @@ TEST_F(Reporting, StatRecordTakesEachValueFromItsKeyUnchanged) {
     // Values under the wrong key, or not plain strings, are not taken.
     SetRegString(HKEY_CURRENT_USER, kBaseKey, "Agent", "wrong key");
     ExpectRecord("0^id 7&x=1^bar+9^DATE^Mozilla/5.0 (Windows) Windows 7^en-US^2.1.0^KestrovaReport^c%41~",
-                 BuildStatRecord());
+                 BuildStatRecord(context_));
 
     SetRegString(HKEY_CURRENT_USER, kStatKey, "OS", "Windows 7", REG_EXPAND_SZ);
     SetRegDword(HKEY_CURRENT_USER, kBaseKey, "ClientID", 5);
-    ExpectRecord("0^id 7&x=1^bar+9^DATE^Mozilla/5.0 (Windows) ^en-US^2.1.0^KestrovaReport^_~", BuildStatRecord());
+    ExpectRecord("0^id 7&x=1^bar+9^DATE^Mozilla/5.0 (Windows) ^en-US^2.1.0^KestrovaReport^_~", BuildStatRecord(context_));
 }
 
 TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
@@ -93,9 +95,9 @@ TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
     ProxyThrough proxy(server.Port());
 
     const UtcMoment before = SystemUtcMoment();
-    const std::string body = BuildUninstallEvent();
+    const std::string body = BuildUninstallEvent(context_);
     const UtcMoment after = SystemUtcMoment();
-    EXPECT_TRUE(PostToHost(body, "stats.example.test", "/stat/collect.php?src=bar"));
+    EXPECT_TRUE(PostToHost(context_, body, "stats.example.test", "/stat/collect.php?src=bar"));
 
     // "userFile=" + record + "2^" + hhmmss + "^1^_~~"
     const auto expectedBody = [&](const UtcMoment& at) {
@@ -117,10 +119,10 @@ TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
 TEST_F(Reporting, PostToHostSendsNothingWithoutBodyHostOrPath) {
     HttpRecorder server;
     ProxyThrough proxy(server.Port());
-    EXPECT_FALSE(PostToHost("", "stats.example.test", "/p"));
-    EXPECT_FALSE(PostToHost("a=b", "", "/p"));
-    EXPECT_FALSE(PostToHost("a=b", "stats.example.test", ""));
-    EXPECT_TRUE(PostToHost("a=b", "stats.example.test", "/p"));  // the server was there all along
+    EXPECT_FALSE(PostToHost(context_, "", "stats.example.test", "/p"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "", "/p"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", ""));
+    EXPECT_TRUE(PostToHost(context_, "a=b", "stats.example.test", "/p"));  // the server was there all along
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -133,7 +135,7 @@ TEST_F(Reporting, SuccessDependsOnTheStatusCode) {
     };
     for (const Case c : {Case{200, true}, Case{201, false}, Case{204, false}, Case{404, false}, Case{500, false}}) {
         server.SetReply({ReplyKind::Answer, c.status, "reply body"});
-        EXPECT_EQ(PostToHost("a=b", "stats.example.test", "/p"), c.success) << c.status;
+        EXPECT_EQ(PostToHost(context_, "a=b", "stats.example.test", "/p"), c.success) << c.status;
         EXPECT_EQ(RequestEventUrl("http://events.example.test/e"), c.success) << c.status;
     }
     EXPECT_EQ(server.Requests().size(), 10u);
@@ -164,14 +166,14 @@ TEST_F(Reporting, ServerThatIsDownOrClosesFailsAtOnce) {
     {
         ProxyThrough proxy(ClosedLocalPort());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(PostToHost("a=b", "stats.example.test", "/p"));
+        EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
         EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
         EXPECT_LT(MillisecondsSince(start), 10000);
     }
     HttpRecorder server;
     ProxyThrough proxy(server.Port());
     server.SetReply({ReplyKind::CloseWithoutAnswer, 0, ""});
-    EXPECT_FALSE(PostToHost("a=b", "stats.example.test", "/p"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
     EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
     EXPECT_GE(server.Requests().size(), 2u);
 }
@@ -182,7 +184,7 @@ TEST_F(Reporting, ServerThatNeverAnswersIsGivenUpWithinTheBound) {
     server.SetReply({ReplyKind::NeverAnswer, 0, ""});
     const long long bound = kTransferTimeoutMs + 10000;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(PostToHost("a=b", "stats.example.test", "/p"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
     EXPECT_LT(MillisecondsSince(start), bound);
     start = std::chrono::steady_clock::now();
     EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));

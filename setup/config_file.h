@@ -1,0 +1,17 @@
+// toolbar.ini, read and written through the system's profile functions.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ConfigFile {
+    std::string path;
+
+    // At most 2047 characters; `fallback` for a missing file, section or key.
+    std::string Read(const std::string& section, const std::string& key, const std::string& fallback = "") const;
+    // Key names of `section` in file order, as far as 16,384 bytes of names reach.
+    std::vector<std::string> ListKeys(const std::string& section) const;
+    // False when the file cannot be written.
+    bool Write(const std::string& section, const std::string& key, const std::string& text) const;
+    // Makes pending writes reach the file.
+    void Flush() const;
+};

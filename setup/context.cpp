@@ -1,0 +1,85 @@
+#include "context.h"
+
+#include <windows.h>
+
+#include "core/class_id.h"
+#include "core/command_line.h"
+#include "core/path_text.h"
+#include "registry.h"
+
+namespace {
+
+std::string ModulePath() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+std::string CommandLine::Argument(size_t index) const {
+    return index < arguments.size() ? arguments[index] : std::string();
+}
+
+CommandLine ReadCommandLine() {
+    std::vector<std::string> split = SplitCommandLine(GetCommandLineA());
+    CommandLine commandLine;
+    commandLine.arguments.assign(1, ModulePath());
+    if (split.size() > 1) commandLine.arguments.insert(commandLine.arguments.end(), split.begin() + 1, split.end());
+    return commandLine;
+}
+
+bool HasSwitch(const CommandLine& commandLine, const char* switchText) {
+    return ArgumentsHaveSwitch(commandLine.arguments, switchText);
+}
+
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine) {
+    SetupContext context;
+    context.commandLine = commandLine;
+    const std::string program = commandLine.Argument(0);
+    context.programFolder = FolderPart(program);
+    context.programFileName = FileNamePart(program);
+    context.config.path = context.programFolder + "toolbar.ini";
+    context.moduleKey = context.config.Read("Main", "ModuleKey");
+    context.barName = context.config.Read("Main", "BarName");
+    if (context.barName.empty() || context.moduleKey.empty()) return std::nullopt;
+    const std::string& key = context.moduleKey;
+    if (!IsNameWithinFolder(key) || key.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    context.installFolder = GetInstallFolder(context.programFolder, key);
+    context.commonFilesFolder = GetCommonFilesFolder(context.programFolder);
+    context.toolbarClassId = FormatClassId(DeriveClassIdBytes(key));
+    return context;
+}
+
+void ReleaseEnvironment(const SetupContext& context) { context.config.Flush(); }
+
+bool HasSwitch(const SetupContext& context, const char* switchText) {
+    return HasSwitch(context.commandLine, switchText);
+}
+
+std::string MainValue(const SetupContext& context, const char* key, const char* fallback) {
+    return context.config.Read("Main", key, fallback);
+}
+
+std::string GetBaseKey(const SetupContext& context) { return "Software\\" + context.moduleKey; }
+
+std::string InstallCacheFolder(const SetupContext& context) { return context.installFolder + "Cache\\"; }
+
+std::string ProgramCacheFolder(const SetupContext& context) { return context.programFolder + "Cache\\"; }
+
+std::string StoredValuePassPhrase(const SetupContext& context) { return UpperAsciiLetters(context.moduleKey); }
+
+std::string GetInstallFolder(const std::string& programFolder, const std::string& moduleKey) {
+    std::string folder = ReadRegistryText(HKEY_LOCAL_MACHINE, kWindowsCurrentVersionKey, "ProgramFilesDir");
+    if (folder.empty()) folder = programFolder;
+    return IncludeBackslash(IncludeBackslash(folder) + moduleKey + "\\");
+}
+
+std::string GetCommonFilesFolder(const std::string& programFolder) {
+    std::string folder = ReadRegistryText(HKEY_LOCAL_MACHINE, kWindowsCurrentVersionKey, "CommonFilesDir");
+    return folder.empty() ? programFolder : folder;
+}

@@ -1,0 +1,62 @@
+// What one run of the setup program works with: its command line and, for the
+// install and the uninstall, the setup context loaded once from the command
+// line, toolbar.ini beside the program and the registry, then constant and
+// passed by reference to every step.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config_file.h"
+
+struct CommandLine {
+    // Argument 0 is the running program's full path; 1..n come from the command line.
+    std::vector<std::string> arguments;
+
+    // Argument `index`, or "" when there is none.
+    std::string Argument(size_t index) const;
+};
+
+// The running program's command line, split as the system's runtime splits it.
+CommandLine ReadCommandLine();
+// True when any argument after the program path equals `switchText` exactly.
+bool HasSwitch(const CommandLine& commandLine, const char* switchText);
+
+struct SetupContext {
+    CommandLine commandLine;
+    std::string programFolder;    // where the running program lies, with a backslash
+    std::string programFileName;
+    ConfigFile config;            // toolbar.ini in the program folder
+    std::string moduleKey;        // [Main] ModuleKey: one plain folder name
+    std::string barName;          // [Main] BarName
+    std::string installFolder;    // Program Files + module key, with a backslash
+    std::string commonFilesFolder;  // as the system stores it, or the program folder
+    std::string toolbarClassId;   // "{...}", derived from the module key
+};
+
+// Loads the context; nullopt when toolbar.ini names no module key or bar
+// name, or the module key is not one plain folder name (a separator, "..", a
+// drive, a device): it names a folder under Program Files whose Cache the
+// uninstall deletes.
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine);
+// Makes the writes to toolbar.ini reach the file.
+void ReleaseEnvironment(const SetupContext& context);
+
+bool HasSwitch(const SetupContext& context, const char* switchText);
+// A value of toolbar.ini's [Main] section.
+std::string MainValue(const SetupContext& context, const char* key, const char* fallback = "");
+
+// "Software\" + module key, under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
+std::string GetBaseKey(const SetupContext& context);
+// The install folder's Cache, with a backslash.
+std::string InstallCacheFolder(const SetupContext& context);
+// The program folder's Cache (the package's, or the installed copy's), with a backslash.
+std::string ProgramCacheFolder(const SetupContext& context);
+// The pass phrase of the stored values: the module key with a..z raised to A..Z.
+std::string StoredValuePassPhrase(const SetupContext& context);
+
+// Program Files (the machine's ProgramFilesDir when it is a plain string, else
+// `programFolder`) + module key + "\", read now.
+std::string GetInstallFolder(const std::string& programFolder, const std::string& moduleKey);
+// The machine's CommonFilesDir as stored when it is a plain string, else `programFolder`; read now.
+std::string GetCommonFilesFolder(const std::string& programFolder);

@@ -1,0 +1,55 @@
+// While the call runs, an unhandled exception is sent to FaultFilter, which
+// resumes the thread in ResumeAfterFault; that jumps back to the call site.
+//
+// Why this is safe enough for registration entry points: the error is one the
+// module did not handle, so no handler of its own is skipped; the frames below
+// the call site belong to the module (and to the system calls it made), which
+// is unloaded right after; the setup program holds no lock of its own across
+// the call, and a system lock held by an abandoned frame would show as a hang
+// of the next call that needs it, which the tests look for (loading modules,
+// the heap, the registry, from this and from another thread, after a crash).
+// The resume point is process-wide because the filter is: the system gives
+// the filter no context of the caller's.
+#include "entry_point_guard.h"
+
+namespace {
+
+void* g_resumePoint[5];
+volatile bool g_callGuarded = false;
+
+[[noreturn]] __attribute__((noinline)) void ResumeAfterFault() { __builtin_longjmp(g_resumePoint, 1); }
+
+LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
+    if (!g_callGuarded) return EXCEPTION_CONTINUE_SEARCH;
+    g_callGuarded = false;
+    // The raising code is never resumed, so even an error raised as
+    // non-continuable can be left this way.
+    exception->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
+    CONTEXT* context = exception->ContextRecord;
+    // Continue in ResumeAfterFault on the faulting stack, aligned as at a call;
+    // the frames below the call site are abandoned.
+#if defined(__x86_64__)
+    context->Rsp = ((context->Rsp - 256) & ~static_cast<DWORD64>(15)) - 8;
+    context->Rip = reinterpret_cast<DWORD64>(&ResumeAfterFault);
+#elif defined(__i386__)
+    context->Esp = ((context->Esp - 256) & ~static_cast<DWORD>(15)) - 4;
+    context->Eip = reinterpret_cast<DWORD>(&ResumeAfterFault);
+#else
+#error "unsupported processor"
+#endif
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+__attribute__((noinline)) HRESULT CallEntryPointGuarded(ModuleEntryPoint entry) {
+    volatile HRESULT status = E_UNEXPECTED;
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(FaultFilter);
+    if (__builtin_setjmp(g_resumePoint) == 0) {
+        g_callGuarded = true;
+        status = entry();
+    }
+    g_callGuarded = false;
+    SetUnhandledExceptionFilter(previous);
+    return status;
+}

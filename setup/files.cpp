@@ -1,0 +1,83 @@
+#include "files.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/path_text.h"
+#include "core/version_text.h"
+#include "win32/handles.h"
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateFolderTree(const std::string& folder) {
+    // Each parent in turn, from the first name after the root; existing ones
+    // simply refuse to be created again.
+    const std::string path = IncludeBackslash(folder);
+    for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
+        const std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == ':' || part.back() == '\\') continue;
+        if (!IsFolder(part)) CreateDirectoryA(part.c_str(), nullptr);
+    }
+    return IsFolder(folder);
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target) {
+    return CopyFileA(source.c_str(), target.c_str(), FALSE) != FALSE;
+}
+
+bool DeleteFileIfPresent(const std::string& path) {
+    if (DeleteFileA(path.c_str())) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::string ShortPathOf(const std::string& path) {
+    char buffer[MAX_PATH * 4];
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+        if (got == 0) return contents;
+        contents.append(buffer, got);
+    }
+}
+
+std::string GetTempFolder() {
+    char buffer[257] = {};
+    DWORD length = GetTempPathA(256, buffer);
+    if (length == 0 || length > 256) return {};
+    return IncludeBackslash(std::string(buffer, length));
+}
+
+std::string GetFileVersionText(const std::string& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<char> resource(size);
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, resource.data())) return {};
+    void* block = nullptr;
+    UINT blockSize = 0;
+    if (!VerQueryValueA(resource.data(), "\\", &block, &blockSize) || !block ||
+        blockSize < sizeof(VS_FIXEDFILEINFO))
+        return {};
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(block);
+    return FormatVersionText(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+}

@@ -1,0 +1,28 @@
+// File and folder helpers of the setup program. Paths are ANSI, folders end in
+// a backslash where the caller joins names to them.
+#pragma once
+#include <optional>
+#include <string>
+
+bool IsFolder(const std::string& path);
+bool IsFile(const std::string& path);
+
+// Creates `folder` with every missing parent folder; true when it exists afterwards.
+bool CreateFolderTree(const std::string& folder);
+
+// Copies `source` over `target`, replacing a file that is there; false on failure.
+bool CopyFileReplacing(const std::string& source, const std::string& target);
+// True when the file is gone afterwards (a missing file counts as gone).
+bool DeleteFileIfPresent(const std::string& path);
+
+// The short (8.3) form of an existing path; "" when the system gives none.
+std::string ShortPathOf(const std::string& path);
+
+// The whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// The user's temporary folder, ending in a backslash; "" when the system gives none.
+std::string GetTempFolder();
+
+// The file version of `path` as "a.b.c.d"; "" without a readable version resource.
+std::string GetFileVersionText(const std::string& path);

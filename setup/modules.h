@@ -1,0 +1,36 @@
+// Registration of the toolbar's self-registering modules: through
+// regsvr32.exe, through their entry points in this process, through the bundle
+// list of commands, and the shared scanner module with its marker. Nothing
+// here shows a message.
+#pragma once
+#include <string>
+
+#include "context.h"
+
+// Runs "regsvr32.exe -s" (or "-s -u") hidden on `modulePath` and waits for it:
+// its exit code, 0 on success; -1 when it cannot be started.
+int RegisterWithRegsvr32(const std::string& modulePath);
+int UnregisterWithRegsvr32(const std::string& modulePath);
+
+// Loads the module, calls DllRegisterServer / DllUnregisterServer and unloads
+// it again in every case. True only when the entry point returned zero; a
+// missing module or entry point, any other status (S_FALSE too) and an error
+// raised inside the call are failures.
+bool RegisterModule(const std::string& path);
+bool UnregisterModule(const std::string& path);
+
+// Starts the commands of the program folder's Cache\bundle.cfg, shown, without
+// waiting: each line's template formatted with that Cache folder + the line's
+// file name. "-" and templates that cannot be formatted start nothing.
+void RegisterBundle(const SetupContext& context);
+// Starts "regsvr32.exe /u /s" for each line whose template is exactly the
+// standard registration; every other line is passed over.
+void UnregisterBundle(const SetupContext& context);
+
+// Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
+// folder and registers it, unless a registered scanner's installed copy is
+// newer; a successful registration writes the scanner marker.
+void InstallScannerModule(const SetupContext& context);
+// Removes this module key's marker and unregisters the scanner it names,
+// deleting that file when the unregistration succeeds.
+void UnregisterScannerModule(const SetupContext& context);

@@ -1,0 +1,37 @@
+#include "process.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "win32/handles.h"
+
+int RunHiddenAndWait(const std::string& program, const std::string& parameters) {
+    SHELLEXECUTEINFOA execute{};
+    execute.cbSize = sizeof execute;
+    // No error box of the shell's own: a program that cannot start only gives -1.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    execute.hwnd = nullptr;
+    execute.lpVerb = "open";
+    execute.lpFile = program.c_str();
+    execute.lpParameters = parameters.c_str();
+    execute.lpDirectory = "";
+    execute.nShow = SW_HIDE;
+    if (!ShellExecuteExA(&execute)) return -1;
+    UniqueKernelHandle process(execute.hProcess);
+    if (!process) return -1;
+    DWORD waited;
+    while ((waited = WaitForSingleObject(process.get(), 100)) == WAIT_TIMEOUT) {
+    }
+    DWORD exitCode = 0;
+    if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode)) return -1;
+    return static_cast<int>(exitCode);
+}
+
+void StartCommand(const std::string& command) {
+    if (!command.empty() && command.size() <= kLongestCommandLine) WinExec(command.c_str(), SW_SHOW);
+}
+
+void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show) {
+    ShellExecuteA(nullptr, verb, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr, show);
+}

@@ -1,0 +1,19 @@
+// Programs the setup program starts: hidden and waited for, shown and left
+// running, or handed to the shell.
+#pragma once
+#include <string>
+
+// Runs `program` through the shell ("open", hidden) and waits for it to end.
+// Its exit code; -1 when it cannot be started or its exit code cannot be read.
+int RunHiddenAndWait(const std::string& program, const std::string& parameters);
+
+// The longest command line the system starts: 32,767 characters with its end.
+constexpr size_t kLongestCommandLine = 32766;
+
+// Starts `command` shown, without waiting. A command too long for a command
+// line is not started: the system refuses it, and Wine would start it cut short.
+void StartCommand(const std::string& command);
+
+// Hands `file` (a program, a document or an address) to the shell without
+// waiting. `verb` may be null for the default action; empty parameters are none.
+void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show);

@@ -1,0 +1,38 @@
+// Every record the setup program leaves in the system, each beside its
+// reverse, so that what the install writes the uninstall undoes in one place.
+// Writes and deletions say whether they succeeded.
+#pragma once
+#include <string>
+
+#include "context.h"
+
+// The entry in the system's list of installed programs
+// (HKLM ...\Uninstall\<module key>): DisplayName and UninstallString.
+bool WriteUninstallEntry(const SetupContext& context);
+bool DeleteUninstallEntry(const SetupContext& context);
+
+// The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
+// next start Windows runs `temporaryCopy` with -df and the program folder.
+bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy);
+bool CancelDeferredDeletion(const SetupContext& context);
+
+// The toolbar class key HKCR CLSID\<class id>. The main module's registration
+// creates it and its unregistration removes it; the install names it.
+bool ToolbarClassRegistered(const SetupContext& context);
+bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName);
+
+// The scanner marker HKCR tivra\<module key>: the path of the scanner module
+// this toolbar registered.
+std::string ReadScannerMarker(const SetupContext& context);
+bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath);
+bool DeleteScannerMarker(const SetupContext& context);
+
+// The user's base key (HKCU Software\<module key>): the installed version, the
+// settings written once, and the whole key.
+std::string ReadInstalledVersion(const SetupContext& context);
+bool WriteInstalledVersion(const SetupContext& context, const std::string& version);
+bool DeleteInstalledVersion(const SetupContext& context);
+// ConfigCode and AddOpt, written only when ConfigCode is not there yet, so a
+// reinstall keeps the user's values. True when nothing needed writing.
+bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt);
+bool DeleteUserBaseKey(const SetupContext& context);

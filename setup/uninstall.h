@@ -1,0 +1,8 @@
+// The -uninstall job: after the supervisor password, undo everything the
+// install did, report it, and leave the program folder to the next system start.
+#pragma once
+#include "context.h"
+
+// Loads the setup context, uninstalls, and releases it again. Messages are
+// shown only with -prompt.
+void UninstallToolbar(const CommandLine& commandLine);
