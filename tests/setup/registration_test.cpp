@@ -127,32 +127,37 @@ LONG WINAPI SentinelFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEAR
 // Whether another thread of this process can still load a module, use the
 // heap and write the registry, within a bounded wait: a lock left held by the
 // abandoned frames of a failed entry point would make it hang.
+struct LockProbe {
+    std::string modulePath;
+    volatile bool succeeded = false;
+};
+
+DWORD WINAPI ProbeLocks(void* parameter) {
+    auto* probe = static_cast<LockProbe*>(parameter);
+    HMODULE module = LoadLibraryA(probe->modulePath.c_str());
+    void* block = HeapAlloc(GetProcessHeap(), 0, 1 << 16);
+    HKEY key = nullptr;
+    const bool wrote = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KestrovaFixture\\Guard", 0, nullptr, 0,
+                                       KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    probe->succeeded = module && block && wrote;
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+    if (module) FreeLibrary(module);
+    return 0;
+}
+
+// Whether another thread of this process can still load a module, use the
+// heap and write the registry, within a bounded wait: a lock left held by the
+// abandoned frames of a failed entry point would make it hang.
 bool AnotherThreadCanLoadAllocateAndWrite(const std::string& modulePath) {
-    struct Work {
-        std::string path;
-        volatile bool succeeded = false;
-    };
-    auto* work = new Work{modulePath};
-    const auto body = [](void* parameter) -> DWORD {
-        auto* w = static_cast<Work*>(parameter);
-        HMODULE module = LoadLibraryA(w->path.c_str());
-        void* block = HeapAlloc(GetProcessHeap(), 0, 1 << 16);
-        HKEY key = nullptr;
-        const bool wrote = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KestrovaFixture\\Guard", 0, nullptr, 0,
-                                           KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS;
-        if (key) RegCloseKey(key);
-        w->succeeded = module && block && wrote;
-        if (block) HeapFree(GetProcessHeap(), 0, block);
-        if (module) FreeLibrary(module);
-        return 0;
-    };
-    HANDLE thread = CreateThread(nullptr, 0, body, work, 0, nullptr);
+    auto* probe = new LockProbe{modulePath};
+    HANDLE thread = CreateThread(nullptr, 0, ProbeLocks, probe, 0, nullptr);
     if (!thread) return false;
     const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
     CloseHandle(thread);
-    if (!ended) return false;  // `work` stays with the hanging thread
-    const bool succeeded = work->succeeded;
-    delete work;
+    if (!ended) return false;  // the probe stays with the hanging thread
+    const bool succeeded = probe->succeeded;
+    delete probe;
     return succeeded;
 }
 
