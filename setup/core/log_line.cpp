@@ -49,6 +49,18 @@ std::string FailureOutcome(unsigned long code, std::string_view systemText) {
     return text.empty() ? outcome : outcome + ": " + text;
 }
 
+std::string ExitCodeOutcome(int exitCode) {
+    return exitCode == -1 ? "failed: not started, or no exit code" : "exit code " + std::to_string(exitCode);
+}
+
+std::string RequestOutcome(bool accepted, std::optional<int> status) {
+    std::string outcome = accepted ? "accepted" : "not accepted";
+    if (!status) return outcome + ": no answer";
+    if (*status == 0) return outcome + ", no status readable";
+    if (*status == -1) return outcome + ", a status that is not a number";
+    return outcome + ", HTTP status " + std::to_string(*status);
+}
+
 std::string OneLineMessage(std::string_view text) {
     std::string line;
     bool blankPending = false;

@@ -1,6 +1,7 @@
 // The lines of the setup program's install and uninstall log, and the
 // [Settings] LogFile value that asks for it. Pure: no Windows header.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,16 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 // the HRESULT kind) as eight hexadecimal digits; without a text the code
 // stands alone, and code 0 (no error recorded) gives "failed".
 std::string FailureOutcome(unsigned long code, std::string_view systemText);
+
+// The outcome of a program run and waited for: "exit code 0"; -1 (the
+// program did not start, or its exit code could not be read) gives
+// "failed: not started, or no exit code".
+std::string ExitCodeOutcome(int exitCode);
+
+// The outcome of an HTTP request: whether it counted as a success, and the
+// status the server answered (0: none readable, -1: not a number), or nullopt
+// when no answer came: "accepted, HTTP status 200", "not accepted: no answer".
+std::string RequestOutcome(bool accepted, std::optional<int> status);
 
 // A system message on one line: line breaks, tabs and runs of blanks become
 // one blank, and there is none at either end.

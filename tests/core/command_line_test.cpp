@@ -54,8 +54,8 @@ TEST(ArgumentAfterSwitch, TakesTheArgumentAfterTheFirstSwitchFromTheGivenPositio
     EXPECT_EQ(ArgumentAfterSwitch(args, 3, "-log"), "C:\\a.log");
     EXPECT_EQ(ArgumentAfterSwitch(args, 0, "-log"), "u.exe");
     EXPECT_EQ(ArgumentAfterSwitch(args, 5, "-log"), "C:\\b.log");
-    EXPECT_EQ(ArgumentAfterSwitch(args, 6, "-log"), "");                   // nothing after it
-    EXPECT_EQ(ArgumentAfterSwitch(Args{"u", "-df", "-LOG", "x"}, 2, "-log"), "");  // case counts
+    EXPECT_EQ(ArgumentAfterSwitch(args, 6, "-log"), "");                             // nothing after it
+    EXPECT_EQ(ArgumentAfterSwitch(Args{"u", "-df", "-LOG", "x"}, 2, "-log"), "");     // case counts
     EXPECT_EQ(ArgumentAfterSwitch({}, 3, "-log"), "");
 }
 
@@ -71,8 +71,8 @@ TEST(ComposeDeferredDeleteCommand, SplitsBackIntoItsParts) {
     } cases[] = {
         {"C:\\users\\me\\Temp\\uninstall.exe", "C:\\Program Files\\SampleBar\\", "",
          "\"C:\\users\\me\\Temp\\uninstall.exe\" -df \"C:\\Program Files\\SampleBar\\\""},
-        {"C:\\T\\u.exe", "C:\\Program Files\\Sample Bar\\", "C:\\Program Files\\Sample Bar\\setup log.txt",
-         "\"C:\\T\\u.exe\" -df \"C:\\Program Files\\Sample Bar\\\" -log \"C:\\Program Files\\Sample Bar\\setup log.txt\""},
+        {"C:\\T\\u.exe", "C:\\Program Files\\Sample Bar\\", "C:\\Logs\\setup log.txt",
+         "\"C:\\T\\u.exe\" -df \"C:\\Program Files\\Sample Bar\\\" -log \"C:\\Logs\\setup log.txt\""},
         {"C:\\T\\u.exe", "C:\\Program Files\\X\\", "\\\\server\\share\\-prompt",
          "\"C:\\T\\u.exe\" -df \"C:\\Program Files\\X\\\" -log \"\\\\server\\share\\-prompt\""},
     };

@@ -29,7 +29,8 @@ TEST(FailureOutcome, WritesTheCodeAndTheSystemTextOnOneLine) {
         const char* expected;
     } cases[] = {
         {5, "Access is denied.\r\n", "failed: error 5: Access is denied."},
-        {2, "  The system cannot find\r\nthe file specified.  \r\n", "failed: error 2: The system cannot find the file specified."},
+        {2, "  The system cannot find\r\nthe file specified.  \r\n",
+         "failed: error 2: The system cannot find the file specified."},
         {87, "", "failed: error 87"},
         {87, " \r\n\t", "failed: error 87"},
         {0xFFFF, "x", "failed: error 65535: x"},
@@ -38,6 +39,21 @@ TEST(FailureOutcome, WritesTheCodeAndTheSystemTextOnOneLine) {
         {0, "The operation completed successfully.\r\n", "failed"},  // no error was recorded: none is claimed
     };
     for (const auto& c : cases) EXPECT_EQ(FailureOutcome(c.code, c.text), c.expected) << c.code;
+}
+
+TEST(ExitCodeOutcome, NamesTheCodeOrThatThereIsNone) {
+    EXPECT_EQ(ExitCodeOutcome(0), "exit code 0");
+    EXPECT_EQ(ExitCodeOutcome(5), "exit code 5");
+    EXPECT_EQ(ExitCodeOutcome(-2), "exit code -2");
+    EXPECT_EQ(ExitCodeOutcome(-1), "failed: not started, or no exit code");
+}
+
+TEST(RequestOutcome, SaysWhetherItCountedAndWhatTheServerAnswered) {
+    EXPECT_EQ(RequestOutcome(true, 200), "accepted, HTTP status 200");
+    EXPECT_EQ(RequestOutcome(false, 404), "not accepted, HTTP status 404");
+    EXPECT_EQ(RequestOutcome(true, 0), "accepted, no status readable");
+    EXPECT_EQ(RequestOutcome(false, -1), "not accepted, a status that is not a number");
+    EXPECT_EQ(RequestOutcome(false, std::nullopt), "not accepted: no answer");
 }
 
 TEST(OneLineMessage, FoldsBlanksAndLineBreaks) {
