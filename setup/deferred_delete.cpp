@@ -16,7 +16,7 @@ void RunDeferredDelete(const CommandLine& commandLine) {
     const std::string logFile =
         ResolveLogFile(ArgumentAfterSwitch(commandLine.arguments, 3, "-log"), FolderPart(commandLine.Argument(0)));
     const auto log = [&](const std::string& detail, const std::string& outcome) {
-        AppendLogLine(logFile, "-df", "delete folder", detail, outcome);
+        AppendLogLine(logFile, "-df", "delete folder", {detail}, outcome);
     };
     if (IsProgramFolderPath(folder)) {
         log(folder, "starting");

@@ -28,7 +28,7 @@ bool AskYes(const std::string& question) {
 
 // CopyFileReplacing, with its line in the log.
 bool CopyLogged(const SetupContext& context, const std::string& source, const std::string& target) {
-    return LogCall(context, "copy", source + " to " + target, Checked(CopyFileReplacing(source, target)));
+    return LogCall(context, "copy", {source, " to ", target}, Checked(CopyFileReplacing(source, target)));
 }
 
 // The second question is asked only over an install of this or a newer version.
@@ -46,7 +46,7 @@ bool CopyFileList(const SetupContext& context) {
         std::string source = context.programFolder + name;
         const std::string target = cacheFolder + name;
         if (!IsNameWithinFolder(name)) {
-            LogStep(context, "copy", name, "refused: the name leads out of the package or Cache");
+            LogStep(context, "copy", {name}, "refused: the name leads out of the package or Cache");
             ShowWarning("Cannot copy " + source + " to " + target);
             return false;
         }
@@ -59,7 +59,7 @@ bool CopyFileList(const SetupContext& context) {
             }
         }
         if (context.config.Read("FileList", name) == "register")
-            LogStep(context, "register", "regsvr32 -s " + target, ExitCodeOutcome(RegisterWithRegsvr32(target)));
+            LogStep(context, "register", {"regsvr32 -s ", target}, ExitCodeOutcome(RegisterWithRegsvr32(target)));
     }
     return true;
 }
@@ -74,10 +74,10 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
         const std::string target = context.installFolder + name;
         if (CopyLogged(context, source, target)) {
-            LogCall(context, "DllName", "write " + name + " to " + context.config.path,
+            LogCall(context, "DllName", {"write ", name, " to ", context.config.path},
                     Checked(context.config.Write("Main", "DllName", name)));
             const ConfigFile installed{context.installFolder + "toolbar.ini"};
-            LogCall(context, "DllName", "write " + name + " to " + installed.path,
+            LogCall(context, "DllName", {"write ", name, " to ", installed.path},
                     Checked(installed.Write("Main", "DllName", name)));
             installed.Flush();
             return name;
@@ -94,7 +94,7 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
 std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName) {
     const std::string cacheFolder = InstallCacheFolder(context);
     if (!IsFolder(cacheFolder))
-        LogCall(context, "Cache folder", "create " + cacheFolder, Checked(CreateFolderTree(cacheFolder)));
+        LogCall(context, "Cache folder", {"create ", cacheFolder}, Checked(CreateFolderTree(cacheFolder)));
     if (!CopyFileList(context)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
     if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
@@ -116,7 +116,7 @@ void Install(const SetupContext& context) {
         return;
 
     if (!IsFolder(context.installFolder))
-        LogCall(context, "install folder", "create " + context.installFolder,
+        LogCall(context, "install folder", {"create ", context.installFolder},
                 Checked(CreateFolderTree(context.installFolder)));
     if (!IsFolder(context.installFolder)) {
         ShowWarning("Can not create the folder " + context.installFolder);
@@ -133,7 +133,7 @@ void Install(const SetupContext& context) {
 
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
-        if (LogCall(context, "register main module", mainModule, Checked(RegisterModule(mainModule))))
+        if (LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
             WriteInstalledVersion(context, newVersion);
         else
             ShowWarning("Cannot register " + mainModuleName);
@@ -148,7 +148,7 @@ void Install(const SetupContext& context) {
     if (page.empty()) return;
     const bool inBrowser = OpenInDefaultBrowser(page);
     if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
-    LogStep(context, "page", AddressForLog(page), inBrowser ? "handed to the default browser" : "handed to the shell");
+    LogStep(context, "page", {AddressForLog(page)}, inBrowser ? "handed to the default browser" : "handed to the shell");
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ template <typename Act>
 void ForEachBundleLine(const SetupContext& context, Act act) {
     const std::string folder = ProgramCacheFolder(context);
     const std::string listPath = folder + "bundle.cfg";
-    if (!IsFile(listPath)) return LogStep(context, "bundle list", listPath, "none");
+    if (!IsFile(listPath)) return LogStep(context, "bundle list", {listPath}, "none");
     const std::optional<std::string> text = ReadWholeFile(listPath);
-    if (!LogCall(context, "bundle list", "read " + listPath, Checked(text.has_value()))) return;
+    if (!LogCall(context, "bundle list", {"read ", listPath}, Checked(text.has_value()))) return;
     for (const BundleLine& line : ParseBundleList(*text)) act(line, folder + line.moduleFileName);
 }
 
@@ -56,9 +56,9 @@ void StartBundleCommand(const SetupContext& context, std::string_view commandTem
                         const std::string& modulePath) {
     if (commandTemplate.empty()) return;
     if (std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath))
-        LogCall(context, "bundle command", "start " + *command, Checked(StartCommand(*command)));
+        LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command)));
     else
-        LogStep(context, "bundle command", modulePath, "not started: its template cannot be formatted");
+        LogStep(context, "bundle command", {modulePath}, "not started: its template cannot be formatted");
 }
 
 }  // namespace
@@ -91,30 +91,30 @@ void UnregisterBundle(const SetupContext& context) {
 
 void InstallScannerModule(const SetupContext& context) {
     const std::string source = InstallCacheFolder(context) + kScannerFileName;
-    if (!IsFile(source)) return LogStep(context, "scanner module", source, "none to install");
+    if (!IsFile(source)) return LogStep(context, "scanner module", {source}, "none to install");
     const std::string folder = IncludeBackslash(context.commonFilesFolder) + "scanner\\";
-    if (!IsFolder(folder)) LogCall(context, "scanner module", "create " + folder, Checked(CreateFolderTree(folder)));
+    if (!IsFolder(folder)) LogCall(context, "scanner module", {"create ", folder}, Checked(CreateFolderTree(folder)));
     const std::string target = folder + kScannerFileName;
 
     // A registered scanner whose installed copy is newer stays as it is.
     if (!ReadRegistryText(HKEY_CLASSES_ROOT, kScannerClassKey, "").empty() &&
         CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
-        return LogStep(context, "scanner module", target, "kept: the registered copy is newer");
-    if (!LogCall(context, "scanner module", "copy " + source + " to " + target,
+        return LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
+    if (!LogCall(context, "scanner module", {"copy ", source, " to ", target},
                  Checked(CopyFileReplacing(source, target))))
         return;
     const int exitCode = RegisterWithRegsvr32(target);
-    LogStep(context, "scanner module", "regsvr32 -s " + target, ExitCodeOutcome(exitCode));
+    LogStep(context, "scanner module", {"regsvr32 -s ", target}, ExitCodeOutcome(exitCode));
     if (exitCode == 0) WriteScannerMarker(context, target);
 }
 
 void UnregisterScannerModule(const SetupContext& context) {
     const std::string path = ReadScannerMarker(context);
     if (path.empty() || !IsFile(path))
-        return LogStep(context, "scanner module", path, path.empty() ? "no marker: none to remove" : "file gone");
+        return LogStep(context, "scanner module", {path}, path.empty() ? "no marker: none to remove" : "file gone");
     DeleteScannerMarker(context);
     const int exitCode = UnregisterWithRegsvr32(path);
-    LogStep(context, "scanner module", "regsvr32 -s -u " + path, ExitCodeOutcome(exitCode));
+    LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));
     if (exitCode == 0)
-        LogCall(context, "scanner module", "delete " + path, Checked(DeleteFileA(path.c_str()) != FALSE));
+        LogCall(context, "scanner module", {"delete ", path}, Checked(DeleteFileA(path.c_str()) != FALSE));
 }

@@ -14,7 +14,12 @@ UtcMoment CurrentUtcMoment() {
     return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
-// Appends `text` at the end of the file, creating it when missing (not its folder).
+std::string Joined(LogPieces pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) text += piece;
+    return text;
+}
+
 // Arguments 1..n, blank-separated.
 std::string Switches(const CommandLine& commandLine) {
     std::string text;
@@ -22,6 +27,7 @@ std::string Switches(const CommandLine& commandLine) {
     return text;
 }
 
+// Appends `text` at the end of the file, creating it when missing (not its folder).
 void AppendToFile(const std::string& path, const std::string& text) {
     // Append access alone: each write lands at the end, even when another
     // process wrote meanwhile.
@@ -44,21 +50,21 @@ std::string FailureText(unsigned long code) {
     return FailureOutcome(code, std::string_view(text, length < sizeof text ? length : 0));
 }
 
-void AppendLogLine(const std::string& logFile, const std::string& job, const std::string& step,
-                   const std::string& detail, const std::string& outcome) {
+void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
+                   std::string_view outcome) {
     if (logFile.empty()) return;
     const DWORD lastError = GetLastError();
-    AppendToFile(logFile, FormatLogLine(CurrentUtcMoment(), job, step, detail, outcome));
+    AppendToFile(logFile, FormatLogLine(CurrentUtcMoment(), job, step, Joined(detail), outcome));
     SetLastError(lastError);
 }
 
-void LogStep(const SetupContext& context, const std::string& step, const std::string& detail,
-             const std::string& outcome) {
+void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome) {
     AppendLogLine(context.logFile, context.commandLine.Argument(1), step, detail, outcome);
 }
 
-bool LogCall(const SetupContext& context, const std::string& step, const std::string& detail, CallOutcome outcome) {
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome) {
     if (Logging(context)) {
+        // FormatMessage may change the last error; the caller's stays as it was.
         const DWORD lastError = GetLastError();
         LogStep(context, step, detail, outcome.succeeded ? std::string("ok") : FailureText(outcome.error));
         SetLastError(lastError);
@@ -66,34 +72,33 @@ bool LogCall(const SetupContext& context, const std::string& step, const std::st
     return outcome.succeeded;
 }
 
-bool Logging(const SetupContext& context) { return !context.logFile.empty(); }
-
-void LogStart(const SetupContext& context) {
-    LogStep(context, "start",
-            context.commandLine.Argument(0) + " " + Switches(context.commandLine) + "; module key " +
-                context.moduleKey + ", install folder " + context.installFolder,
-            "settings loaded from " + context.config.path);
-}
-
-void LogEnd(const SetupContext& context) { LogStep(context, "end", "", "job over"); }
-
-void LogUnloadedContext(const CommandLine& commandLine) {
-    const std::string logFile = ReadLogFileSetting(commandLine);
-    if (logFile.empty()) return;
-    AppendLogLine(logFile, commandLine.Argument(1), "start",
-                  commandLine.Argument(0) + " " + Switches(commandLine),
-                  "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain "
-                  "folder name");
-}
-
-bool LogChoice(const SetupContext& context, const std::string& step, const std::string& detail, bool taken,
-               const char* whenTaken, const char* otherwise) {
+bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
+               std::string_view whenTaken, std::string_view otherwise) {
     LogStep(context, step, detail, taken ? whenTaken : otherwise);
     return taken;
 }
 
-bool LogAnswer(const SetupContext& context, const std::string& question, bool yes) {
-    return LogChoice(context, "question", question, yes, "answered Yes", "not answered Yes: the job ends");
+bool LogAnswer(const SetupContext& context, std::string_view question, bool yes) {
+    return LogChoice(context, "question", {question}, yes, "answered Yes", "not answered Yes: the job ends");
+}
+
+bool Logging(const SetupContext& context) { return !context.logFile.empty(); }
+
+void LogStart(const SetupContext& context) {
+    if (!Logging(context)) return;
+    LogStep(context, "start",
+            {context.commandLine.Argument(0), " ", Switches(context.commandLine), "; module key ", context.moduleKey,
+             ", install folder ", context.installFolder},
+            "settings loaded from " + context.config.path);
+}
+
+void LogEnd(const SetupContext& context) { LogStep(context, "end", {}, "job over"); }
+
+void LogUnloadedContext(const CommandLine& commandLine) {
+    AppendLogLine(ReadLogFileSetting(commandLine), commandLine.Argument(1), "start",
+                  {commandLine.Argument(0), " ", Switches(commandLine)},
+                  "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain "
+                  "folder name");
 }
 
 std::string FolderDeletionOutcome(const std::string& folder) {

@@ -10,7 +10,9 @@
 // codes, hosts and statuses. Never a password, a hint, a mail address, a
 // stored value or a request body; addresses only as AddressForLog shows them.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "context.h"
 
@@ -21,21 +23,30 @@ struct CallOutcome {
     unsigned long error = 0;
 };
 // Reads the last error only when `succeeded` is false. Use it around the call
-// itself, as an argument of LogCall: `LogCall(context, step, what, Checked(Call()))`.
+// itself, as an argument of LogCall: `LogCall(context, step, {what}, Checked(Call()))`.
 CallOutcome Checked(bool succeeded);
+
+// The pieces of a line's detail, joined as they are: {source, " to ", target}.
+// They are joined only when a log is asked for.
+using LogPieces = std::initializer_list<std::string_view>;
 
 // "failed: error <code>: <the system's text for it>".
 std::string FailureText(unsigned long code);
 
 // Appends one line to `logFile` ("" writes nothing).
-void AppendLogLine(const std::string& logFile, const std::string& job, const std::string& step,
-                   const std::string& detail, const std::string& outcome);
+void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
+                   std::string_view outcome);
 
 // A line of the running job (argument 1 of its command line) to the context's log.
-void LogStep(const SetupContext& context, const std::string& step, const std::string& detail,
-             const std::string& outcome);
+void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome);
 // A line with "ok" or FailureText of the call's error; returns whether the call succeeded.
-bool LogCall(const SetupContext& context, const std::string& step, const std::string& detail, CallOutcome outcome);
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome);
+// A line that says which way a check went; returns `taken`.
+bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
+               std::string_view whenTaken, std::string_view otherwise);
+// A question asked of the user (named by its toolbar.ini key) and whether the
+// answer was Yes; returns `yes`.
+bool LogAnswer(const SetupContext& context, std::string_view question, bool yes);
 // Whether the context asks for a log: for details that cost a system call to find out.
 bool Logging(const SetupContext& context);
 
@@ -46,12 +57,6 @@ void LogEnd(const SetupContext& context);
 // The line of a job whose context could not be loaded, to the log that
 // toolbar.ini beside the program asks for.
 void LogUnloadedContext(const CommandLine& commandLine);
-// A line that says which way a check went; returns `taken`.
-bool LogChoice(const SetupContext& context, const std::string& step, const std::string& detail, bool taken,
-               const char* whenTaken, const char* otherwise);
-// A question asked of the user (named by its toolbar.ini key) and whether the
-// answer was Yes; returns `yes`.
-bool LogAnswer(const SetupContext& context, const std::string& question, bool yes);
 
 // What is left of a folder after its tree deletion: "gone" or what stays.
 // Asks the file system: call it only for a log that is asked for.

@@ -14,9 +14,6 @@ const std::string kRunOnceKey = std::string(kWindowsCurrentVersionKey) + "\\RunO
 std::string ToolbarClassKey(const SetupContext& context) { return "CLSID\\" + context.toolbarClassId; }
 std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + context.moduleKey; }
 
-// A key as the log names it: "HKLM\\Software\\...".
-std::string Named(const char* root, const std::string& path) { return std::string(root) + "\\" + path; }
-
 }  // namespace
 
 bool WriteUninstallEntry(const SetupContext& context) {
@@ -24,12 +21,12 @@ bool WriteUninstallEntry(const SetupContext& context) {
         HKEY_LOCAL_MACHINE, kUninstallKey + "\\" + context.moduleKey,
         {{"DisplayName", context.barName},
          {"UninstallString", "\"" + context.installFolder + context.programFileName + "\" -uninstall -prompt"}}));
-    return LogCall(context, "uninstall entry", "write " + Named("HKLM", kUninstallKey + "\\" + context.moduleKey),
+    return LogCall(context, "uninstall entry", {"write HKLM\\", kUninstallKey, "\\", context.moduleKey},
                    written);
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {
-    return LogCall(context, "uninstall entry", "delete " + Named("HKLM", kUninstallKey + "\\" + context.moduleKey),
+    return LogCall(context, "uninstall entry", {"delete HKLM\\", kUninstallKey, "\\", context.moduleKey},
                    Checked(DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey, context.moduleKey)));
 }
 
@@ -37,12 +34,12 @@ bool WriteDeferredDeletion(const SetupContext& context, const std::string& tempo
     // The -df job loads no context: it learns where to log from its command line.
     const std::string command = ComposeDeferredDeleteCommand(temporaryCopy, context.programFolder, context.logFile);
     return LogCall(context, "deferred deletion",
-                   "write " + Named("HKLM", kRunOnceKey) + " " + context.moduleKey + " = " + command,
+                   {"write HKLM\\", kRunOnceKey, " ", context.moduleKey, " = ", command},
                    Checked(WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command)));
 }
 
 bool CancelDeferredDeletion(const SetupContext& context) {
-    return LogCall(context, "pending deletion", "delete " + Named("HKLM", kRunOnceKey) + " " + context.moduleKey,
+    return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
                    Checked(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)));
 }
 
@@ -51,7 +48,7 @@ bool ToolbarClassRegistered(const SetupContext& context) {
 }
 
 bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName) {
-    return LogCall(context, "class name", "write " + Named("HKCR", ToolbarClassKey(context)),
+    return LogCall(context, "class name", {"write HKCR\\", ToolbarClassKey(context)},
                    Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName)));
 }
 
@@ -60,12 +57,12 @@ std::string ReadScannerMarker(const SetupContext& context) {
 }
 
 bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath) {
-    return LogCall(context, "scanner marker", "write " + Named("HKCR", ScannerMarkerKey(context)),
+    return LogCall(context, "scanner marker", {"write HKCR\\", ScannerMarkerKey(context)},
                    Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath)));
 }
 
 bool DeleteScannerMarker(const SetupContext& context) {
-    return LogCall(context, "scanner marker", "delete " + Named("HKCR", ScannerMarkerKey(context)),
+    return LogCall(context, "scanner marker", {"delete HKCR\\", ScannerMarkerKey(context)},
                    Checked(DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context))));
 }
 
@@ -74,26 +71,29 @@ std::string ReadInstalledVersion(const SetupContext& context) {
 }
 
 bool WriteInstalledVersion(const SetupContext& context, const std::string& version) {
-    return LogCall(context, "installed version", "write " + Named("HKCU", GetBaseKey(context)) + " InsVer = " + version,
-                   Checked(WriteRegistryText(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer", version)));
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "installed version", {"write HKCU\\", key, " InsVer = ", version},
+                   Checked(WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version)));
 }
 
 bool DeleteInstalledVersion(const SetupContext& context) {
-    return LogCall(context, "installed version", "delete " + Named("HKCU", GetBaseKey(context)) + " InsVer",
-                   Checked(DeleteRegistryValue(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer")));
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "installed version", {"delete HKCU\\", key, " InsVer"},
+                   Checked(DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")));
 }
 
 bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
     if (RegistryValueExists(HKEY_CURRENT_USER, GetBaseKey(context), "ConfigCode")) {
-        LogStep(context, "first settings", "ConfigCode and AddOpt", "kept: ConfigCode is there already");
+        LogStep(context, "first settings", {"ConfigCode and AddOpt"}, "kept: ConfigCode is there already");
         return true;
     }
-    return LogCall(context, "first settings", "write " + Named("HKCU", GetBaseKey(context)) + " ConfigCode, AddOpt",
+    return LogCall(context, "first settings", {"write HKCU\\", GetBaseKey(context), " ConfigCode, AddOpt"},
                    Checked(WriteRegistryTexts(HKEY_CURRENT_USER, GetBaseKey(context),
                                               {{"ConfigCode", configCode}, {"AddOpt", addOpt}})));
 }
 
 bool DeleteUserBaseKey(const SetupContext& context) {
-    return LogCall(context, "user settings", "delete " + Named("HKCU", GetBaseKey(context)) + " with its subkeys",
-                   Checked(DeleteRegistryTree(HKEY_CURRENT_USER, GetBaseKey(context))));
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
+                   Checked(DeleteRegistryTree(HKEY_CURRENT_USER, key)));
 }

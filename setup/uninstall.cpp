@@ -33,17 +33,19 @@ void PostUninstallEvent(const SetupContext& context) {
     const std::string host = UserValue(statKey, "Host");
     std::optional<int> status;
     const bool accepted = PostToHost(context, BuildUninstallEvent(context), host, UserValue(statKey, "Path"), &status);
-    LogStep(context, "uninstall event", "POST to host " + host, RequestOutcome(accepted, status));
+    LogStep(context, "uninstall event", {"POST to host ", host}, RequestOutcome(accepted, status));
 }
 
 void LogUninstallEvent(const SetupContext& context) {
     const std::string logKey = GetBaseKey(context) + "\\LogEvents\\Uninstall";
     const std::string url = UserValue(logKey, "Url");
+    if (url.empty()) return;
     std::optional<int> status;
-    if (!url.empty() && LogChoice(context, "event address", "GET " + AddressForLog(url), RequestEventUrl(url, &status),
-                                  "accepted", "not accepted"))
-        LogCall(context, "event address", "write Done", Checked(WriteRegistryText(HKEY_CURRENT_USER, logKey, "Done",
-                                                                                   UtcDateStamp() + UtcTimeStamp())));
+    const bool fetched = RequestEventUrl(url, &status);
+    LogStep(context, "event address", {"GET ", AddressForLog(url)}, RequestOutcome(fetched, status));
+    if (fetched)
+        LogCall(context, "event address", {"write Done"},
+                Checked(WriteRegistryText(HKEY_CURRENT_USER, logKey, "Done", UtcDateStamp() + UtcTimeStamp())));
 }
 
 void OpenFarewellPage(const SetupContext& context, std::string page, const std::string& browser) {
@@ -53,26 +55,26 @@ void OpenFarewellPage(const SetupContext& context, std::string page, const std::
     // is not handed longer ones (Wine's shell overflows its stack on them, and
     // the uninstall would die before deleting Cache).
     if (page.size() >= INTERNET_MAX_URL_LENGTH || browser.size() >= MAX_PATH)
-        return LogStep(context, "farewell page", AddressForLog(page), "not opened: the page or browser is too long");
+        return LogStep(context, "farewell page", {AddressForLog(page)}, "not opened: the page or browser is too long");
     if (page.find_first_of("\\/") == std::string::npos) {
         // A bare file name is a page of the Cache folder; its copy outlives Cache.
-        LogCall(context, "farewell page", "copy " + InstallCacheFolder(context) + page + " to " + context.installFolder,
+        LogCall(context, "farewell page", {"copy ", InstallCacheFolder(context), page, " to ", context.installFolder},
                 Checked(CopyFileReplacing(InstallCacheFolder(context) + page, context.installFolder + page)));
         page = context.installFolder + page;
-        if (page.size() >= MAX_PATH) return LogStep(context, "farewell page", page, "not opened: the path is too long");
+        if (page.size() >= MAX_PATH) return LogStep(context, "farewell page", {page}, "not opened: the path is too long");
     }
     if (!browser.empty())
         ShellOpen(nullptr, browser, page, SW_SHOWNORMAL);
     else
         ShellOpen(nullptr, page, "", SW_SHOWNORMAL);
-    LogStep(context, "farewell page", AddressForLog(page),
-            browser.empty() ? "handed to the shell" : "handed to " + browser);
+    LogStep(context, "farewell page", {AddressForLog(page), browser.empty() ? "" : " with ", browser},
+            browser.empty() ? "handed to the shell" : "handed to the browser program");
 }
 
 void Uninstall(const SetupContext& context, bool prompt) {
     const std::string baseKey = GetBaseKey(context);
     const std::string browser = UserValue(baseKey, "IE");
-    if (!LogChoice(context, "password check", "", RequirePassword(context), "accepted",
+    if (!LogChoice(context, "password check", {}, RequirePassword(context), "accepted",
                    "not accepted (wrong, empty or cancelled): the job ends"))
         return;
 
@@ -86,7 +88,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
         const std::string question = MainValue(context, "UninstallPrompt");
         if (question.rfind("http://", 0) == 0) {
             ShellOpen(nullptr, question, "", SW_SHOWNORMAL);
-            LogStep(context, "question", "UninstallPrompt " + AddressForLog(question),
+            LogStep(context, "question", {"UninstallPrompt ", AddressForLog(question)},
                     "handed to the shell: the job ends");
             return;
         }
@@ -101,7 +103,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
         // names no module the install put there: unregistering it would undo
         // someone else's registration.
         if (IsNameWithinFolder(name) && context.config.Read("FileList", name) == "register")
-            LogStep(context, "unregister", "regsvr32 -s -u " + InstallCacheFolder(context) + name,
+            LogStep(context, "unregister", {"regsvr32 -s -u ", InstallCacheFolder(context), name},
                     ExitCodeOutcome(UnregisterWithRegsvr32(InstallCacheFolder(context) + name)));
     }
     DeleteUninstallEntry(context);
@@ -109,7 +111,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
     if (temporaryFolder.empty() ||
-        !LogCall(context, "temporary copy", context.commandLine.Argument(0) + " to " + temporaryCopy,
+        !LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
                  Checked(CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy)))) {
         Warn(prompt, "Can not run uninstall process!");
         return;
@@ -125,12 +127,12 @@ void Uninstall(const SetupContext& context, bool prompt) {
         const std::string cookiePrefix = LowerAsciiLetters(context.moduleKey);
         ExpireCookie(homeUrl, cookiePrefix + "_id");
         ExpireCookie(homeUrl, cookiePrefix + "_visible");
-        LogStep(context, "cookies", cookiePrefix + "_id, " + cookiePrefix + "_visible of " + AddressForLog(homeUrl),
+        LogStep(context, "cookies", {cookiePrefix, "_id, ", cookiePrefix, "_visible of ", AddressForLog(homeUrl)},
                 "expiry handed to the cookie store");
     }
 
     const std::string mainModuleName = MainValue(context, "DllName");
-    if (!LogCall(context, "unregister main module", context.installFolder + mainModuleName,
+    if (!LogCall(context, "unregister main module", {context.installFolder, mainModuleName},
                  Checked(UnregisterModule(context.installFolder + mainModuleName)))) {
         Warn(prompt, "Cannot unregister " + mainModuleName);
         return;
@@ -139,7 +141,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
     if (!HasSwitch(context, "-noregdel")) DeleteUserBaseKey(context);
     DeleteFolderTree(InstallCacheFolder(context));
     if (Logging(context))
-        LogStep(context, "Cache folder", "delete " + InstallCacheFolder(context),
+        LogStep(context, "Cache folder", {"delete ", InstallCacheFolder(context)},
                 FolderDeletionOutcome(InstallCacheFolder(context)));
 }
 

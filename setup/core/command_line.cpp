@@ -53,7 +53,18 @@ std::string ArgumentAfterSwitch(const std::vector<std::string>& arguments, size_
 
 std::string ComposeDeferredDeleteCommand(std::string_view temporaryCopy, std::string_view programFolder,
                                          std::string_view logFile) {
-    std::string command = "\"" + std::string(temporaryCopy) + "\" -df \"" + std::string(programFolder) + "\"";
-    if (!logFile.empty()) command += " -log \"" + std::string(logFile) + "\"";
+    std::string command;
+    const auto appendQuoted = [&command](std::string_view text) {
+        command += '"';
+        command += text;
+        command += '"';
+    };
+    appendQuoted(temporaryCopy);
+    command += " -df ";
+    appendQuoted(programFolder);
+    if (!logFile.empty()) {
+        command += " -log ";
+        appendQuoted(logFile);
+    }
     return command;
 }

@@ -28,8 +28,11 @@ std::string HexCode(unsigned long code) {
 }  // namespace
 
 std::string FormatLogTime(const UtcMoment& moment) {
-    return Digits(moment.year, 4) + "-" + Digits(moment.month, 2) + "-" + Digits(moment.day, 2) + "T" +
-           Digits(moment.hour, 2) + ":" + Digits(moment.minute, 2) + ":" + Digits(moment.second, 2) + "Z";
+    std::string text = Digits(moment.year, 4);
+    const int fields[] = {moment.month, moment.day, moment.hour, moment.minute, moment.second};
+    const char before[] = {'-', '-', 'T', ':', ':'};
+    for (int k = 0; k < 5; ++k) text += before[k] + Digits(fields[k], 2);
+    return text + 'Z';
 }
 
 std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::string_view step,

@@ -44,7 +44,7 @@ struct LogLine {
 std::vector<LogLine> ReadLog(const std::string& path) {
     std::vector<LogLine> lines;
     const std::string text = ReadFileBytes(path).value_or("");
-    EXPECT_TRUE(text.empty() || text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) << text;
+    EXPECT_TRUE(text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) << text;
     const std::regex layout(
         R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) \| (-install|-uninstall|-df) \| ([^|]*) \| (.*) \| ([^|]*))");
     for (size_t start = 0; start < text.size();) {
@@ -255,7 +255,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-uninstall", "deferred deletion", "", "ok"},
         {"-uninstall", "installed version", "delete HKCU\\Software\\SampleBar InsVer", "ok"},
         {"-uninstall", "uninstall event", "POST to host stats.example.test", "accepted, HTTP status 200"},
-        {"-uninstall", "event address", "GET http://events.example.test", "accepted"},
+        {"-uninstall", "event address", "GET http://events.example.test", "accepted, HTTP status 200"},
         {"-uninstall", "event address", "write Done", "ok"},
         {"-uninstall", "cookies", "samplebar_id, samplebar_visible of http://www.example.test", ""},
         {"-uninstall", "unregister main module", installed + "SampleBar.dll", "ok"},
@@ -409,7 +409,7 @@ TEST(SetupLogInProcess, AFailedRegistryStepNamesTheRegistrysStatus) {
 
     // A single key delete refuses a key that still has subkeys.
     SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(LogCall(context, "uninstall entry", "delete Entry",
+    EXPECT_FALSE(LogCall(context, "uninstall entry", {"delete Entry"},
                          Checked(DeleteRegistryKey(HKEY_CURRENT_USER, parent, "Entry"))));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, parent + "\\Entry"));
