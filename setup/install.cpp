@@ -148,7 +148,8 @@ void Install(const SetupContext& context) {
     if (page.empty()) return;
     const bool inBrowser = OpenInDefaultBrowser(page);
     if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
-    LogStep(context, "page", {AddressForLog(page)}, inBrowser ? "handed to the default browser" : "handed to the shell");
+    LogStep(context, "page", {AddressForLog(page)},
+            inBrowser ? "handed to the default browser" : "handed to the shell");
 }
 
 }  // namespace

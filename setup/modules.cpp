@@ -111,7 +111,8 @@ void InstallScannerModule(const SetupContext& context) {
 void UnregisterScannerModule(const SetupContext& context) {
     const std::string path = ReadScannerMarker(context);
     if (path.empty() || !IsFile(path))
-        return LogStep(context, "scanner module", {path}, path.empty() ? "no marker: none to remove" : "file gone");
+        return LogStep(context, "scanner module", {path},
+                       path.empty() ? "no marker: none to remove" : "the marked file is missing: none to remove");
     DeleteScannerMarker(context);
     const int exitCode = UnregisterWithRegsvr32(path);
     LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));

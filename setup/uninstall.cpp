@@ -61,7 +61,8 @@ void OpenFarewellPage(const SetupContext& context, std::string page, const std::
         LogCall(context, "farewell page", {"copy ", InstallCacheFolder(context), page, " to ", context.installFolder},
                 Checked(CopyFileReplacing(InstallCacheFolder(context) + page, context.installFolder + page)));
         page = context.installFolder + page;
-        if (page.size() >= MAX_PATH) return LogStep(context, "farewell page", {page}, "not opened: the path is too long");
+        if (page.size() >= MAX_PATH)
+            return LogStep(context, "farewell page", {page}, "not opened: the path is too long");
     }
     if (!browser.empty())
         ShellOpen(nullptr, browser, page, SW_SHOWNORMAL);
