@@ -1,10 +1,11 @@
 // The install and uninstall log for support. Off unless toolbar.ini's
-// [Settings] LogFile names a file: without it nothing here makes a system call.
-// Each line is appended on its own (the file is opened, written and closed
-// again, and others may read it meanwhile), so a crash loses nothing written
-// before it. A log that cannot be written is passed over: no message, and
-// every step goes on as it would without a log. The thread's last error is
-// the same after a log call as before it.
+// [Settings] LogFile names a file: without it nothing here writes anything or
+// asks the system anything (but that setting, when the context cannot be
+// loaded). Each line is appended on its own (the file is opened, written and
+// closed again, and others may read it meanwhile), so a crash loses nothing
+// written before it. A log that cannot be written is passed over: no message,
+// and every step goes on as it would without a log. Writing a line leaves the
+// thread's last error as it was.
 //
 // What is logged: paths, switches, registry key names, module names, exit
 // codes, hosts and statuses. Never a password, a hint, a mail address, a
