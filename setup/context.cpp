@@ -4,6 +4,7 @@
 
 #include "core/class_id.h"
 #include "core/command_line.h"
+#include "core/log_line.h"
 #include "core/path_text.h"
 #include "registry.h"
 
@@ -17,6 +18,10 @@ std::string ModulePath() {
         if (length < buffer.size()) return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string LogFileOf(const ConfigFile& config, const std::string& programFolder) {
+    return ResolveLogFile(config.Read("Settings", "LogFile"), programFolder);
 }
 
 }  // namespace
@@ -52,7 +57,13 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine) {
     context.installFolder = GetInstallFolder(context.programFolder, key);
     context.commonFilesFolder = GetCommonFilesFolder(context.programFolder);
     context.toolbarClassId = FormatClassId(DeriveClassIdBytes(key));
+    context.logFile = LogFileOf(context.config, context.programFolder);
     return context;
+}
+
+std::string ReadLogFileSetting(const CommandLine& commandLine) {
+    const std::string programFolder = FolderPart(commandLine.Argument(0));
+    return LogFileOf(ConfigFile{programFolder + "toolbar.ini"}, programFolder);
 }
 
 void ReleaseEnvironment(const SetupContext& context) { context.config.Flush(); }

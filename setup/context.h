@@ -32,6 +32,7 @@ struct SetupContext {
     std::string installFolder;    // Program Files + module key, with a backslash
     std::string commonFilesFolder;  // as the system stores it, or the program folder
     std::string toolbarClassId;   // "{...}", derived from the module key
+    std::string logFile;          // [Settings] LogFile resolved (see ResolveLogFile); "" asks for no log
 };
 
 // Loads the context; nullopt when toolbar.ini names no module key or bar
@@ -39,6 +40,9 @@ struct SetupContext {
 // drive, a device): it names a folder under Program Files whose Cache the
 // uninstall deletes.
 std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine);
+// The log file that toolbar.ini beside the program asks for; "" for none. Read
+// by LoadEnvironment, and on its own when the context cannot be loaded.
+std::string ReadLogFileSetting(const CommandLine& commandLine);
 // Makes the writes to toolbar.ini reach the file.
 void ReleaseEnvironment(const SetupContext& context);
 

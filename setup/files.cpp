@@ -22,12 +22,16 @@ bool CreateFolderTree(const std::string& folder) {
     // Each parent in turn, from the first name after the root; existing ones
     // simply refuse to be created again.
     const std::string path = IncludeBackslash(folder);
+    DWORD firstRefusal = ERROR_SUCCESS;
     for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
         const std::string part = path.substr(0, pos);
         if (part.empty() || part.back() == ':' || part.back() == '\\') continue;
-        if (!IsFolder(part)) CreateDirectoryA(part.c_str(), nullptr);
+        if (!IsFolder(part) && !CreateDirectoryA(part.c_str(), nullptr) && firstRefusal == ERROR_SUCCESS)
+            firstRefusal = GetLastError();
     }
-    return IsFolder(folder);
+    if (IsFolder(folder)) return true;
+    if (firstRefusal != ERROR_SUCCESS) SetLastError(firstRefusal);
+    return false;
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& target) {

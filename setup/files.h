@@ -7,7 +7,9 @@
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
 
-// Creates `folder` with every missing parent folder; true when it exists afterwards.
+// Creates `folder` with every missing parent folder; true when it exists
+// afterwards. False leaves as the thread's last error why the first folder
+// that could not be made was refused.
 bool CreateFolderTree(const std::string& folder);
 
 // Copies `source` over `target`, replacing a file that is there; false on failure.

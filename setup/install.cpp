@@ -4,12 +4,14 @@
 
 #include "browser.h"
 #include "core/integer_text.h"
+#include "core/log_line.h"
 #include "core/module_names.h"
 #include "core/path_text.h"
 #include "files.h"
 #include "message_box.h"
 #include "modules.h"
 #include "process.h"
+#include "setup_log.h"
 #include "system_records.h"
 
 namespace {
@@ -22,6 +24,11 @@ void ShowWarning(const std::string& text) { ShowMessage(text, kCaption, MB_OK | 
 
 bool AskYes(const std::string& question) {
     return ShowMessage(question, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// CopyFileReplacing, with its line in the log.
+bool CopyLogged(const SetupContext& context, const std::string& source, const std::string& target) {
+    return LogCall(context, "copy", {source, " to ", target}, Checked(CopyFileReplacing(source, target)));
 }
 
 // The second question is asked only over an install of this or a newer version.
@@ -39,18 +46,20 @@ bool CopyFileList(const SetupContext& context) {
         std::string source = context.programFolder + name;
         const std::string target = cacheFolder + name;
         if (!IsNameWithinFolder(name)) {
+            LogStep(context, "copy", {name}, "refused: the name leads out of the package or Cache");
             ShowWarning("Cannot copy " + source + " to " + target);
             return false;
         }
         if (IsFile(target)) DeleteFileIfPresent(target);
-        if (!CopyFileReplacing(source, target)) {
+        if (!CopyLogged(context, source, target)) {
             source = ShortPathOf(source);
-            if (!CopyFileReplacing(source, target)) {
+            if (!CopyLogged(context, source, target)) {
                 ShowWarning("Cannot copy " + source + " to " + target);
                 return false;
             }
         }
-        if (context.config.Read("FileList", name) == "register") RegisterWithRegsvr32(target);
+        if (context.config.Read("FileList", name) == "register")
+            LogStep(context, "register", {"regsvr32 -s ", target}, ExitCodeOutcome(RegisterWithRegsvr32(target)));
     }
     return true;
 }
@@ -64,10 +73,12 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
     for (int attempt = 0; attempt <= kNumberedNames; ++attempt) {
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
         const std::string target = context.installFolder + name;
-        if (CopyFileReplacing(source, target)) {
-            context.config.Write("Main", "DllName", name);
+        if (CopyLogged(context, source, target)) {
+            LogCall(context, "DllName", {"write ", name, " to ", context.config.path},
+                    Checked(context.config.Write("Main", "DllName", name)));
             const ConfigFile installed{context.installFolder + "toolbar.ini"};
-            installed.Write("Main", "DllName", name);
+            LogCall(context, "DllName", {"write ", name, " to ", installed.path},
+                    Checked(installed.Write("Main", "DllName", name)));
             installed.Flush();
             return name;
         }
@@ -82,28 +93,31 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
 // there, or nullopt when the install ends here.
 std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName) {
     const std::string cacheFolder = InstallCacheFolder(context);
-    if (!IsFolder(cacheFolder)) CreateFolderTree(cacheFolder);
+    if (!IsFolder(cacheFolder))
+        LogCall(context, "Cache folder", {"create ", cacheFolder}, Checked(CreateFolderTree(cacheFolder)));
     if (!CopyFileList(context)) return std::nullopt;
-    CopyFileReplacing(context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
-    if (!CopyFileReplacing(context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
+    CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
+    if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
         ShowWarning("Cannot copy toolbar.ini");
-    if (!CopyFileReplacing(context.programFolder + context.programFileName,
-                           context.installFolder + context.programFileName))
+    if (!CopyLogged(context, context.programFolder + context.programFileName,
+                    context.installFolder + context.programFileName))
         ShowWarning("Cannot copy " + context.programFileName);
     return CopyMainModule(context, mainModuleName);
 }
 
 void Install(const SetupContext& context) {
     const std::string installPrompt = MainValue(context, "InstallPrompt");
-    if (!installPrompt.empty() && !AskYes(installPrompt)) return;
+    if (!installPrompt.empty() && !LogAnswer(context, "InstallPrompt", AskYes(installPrompt))) return;
 
     const std::string newVersion = MainValue(context, "DllVer");
     const std::string alreadyPrompt = MainValue(context, "AlreadyPrompt");
     if (!alreadyPrompt.empty() && ToolbarClassRegistered(context) && SameOrNewerInstalled(context, newVersion) &&
-        !AskYes(alreadyPrompt))
+        !LogAnswer(context, "AlreadyPrompt", AskYes(alreadyPrompt)))
         return;
 
-    if (!IsFolder(context.installFolder)) CreateFolderTree(context.installFolder);
+    if (!IsFolder(context.installFolder))
+        LogCall(context, "install folder", {"create ", context.installFolder},
+                Checked(CreateFolderTree(context.installFolder)));
     if (!IsFolder(context.installFolder)) {
         ShowWarning("Can not create the folder " + context.installFolder);
         return;
@@ -118,7 +132,8 @@ void Install(const SetupContext& context) {
     }
 
     if (!HasSwitch(context, "-noregister")) {
-        if (RegisterModule(context.installFolder + mainModuleName))
+        const std::string mainModule = context.installFolder + mainModuleName;
+        if (LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
             WriteInstalledVersion(context, newVersion);
         else
             ShowWarning("Cannot register " + mainModuleName);
@@ -130,7 +145,11 @@ void Install(const SetupContext& context) {
     InstallScannerModule(context);
 
     const std::string page = MainValue(context, "InstalledPage");
-    if (!page.empty() && !OpenInDefaultBrowser(page)) ShellOpen(nullptr, page, "", SW_SHOW);
+    if (page.empty()) return;
+    const bool inBrowser = OpenInDefaultBrowser(page);
+    if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
+    LogStep(context, "page", {AddressForLog(page)},
+            inBrowser ? "handed to the default browser" : "handed to the shell");
 }
 
 }  // namespace
@@ -138,9 +157,12 @@ void Install(const SetupContext& context) {
 void InstallToolbar(const CommandLine& commandLine) {
     const std::optional<SetupContext> context = LoadEnvironment(commandLine);
     if (!context) {
+        LogUnloadedContext(commandLine);
         ShowMessage("Cannot start installation process!", kCaption, MB_OK);
         return;
     }
+    LogStart(*context);
     Install(*context);
     ReleaseEnvironment(*context);
+    LogEnd(*context);
 }

@@ -1,7 +1,7 @@
 // Registration of the toolbar's self-registering modules: through
 // regsvr32.exe, through their entry points in this process, through the bundle
 // list of commands, and the shared scanner module with its marker. Nothing
-// here shows a message.
+// here shows a message; the steps that take a context write the log.
 #pragma once
 #include <string>
 
@@ -15,7 +15,10 @@ int UnregisterWithRegsvr32(const std::string& modulePath);
 // Loads the module, calls DllRegisterServer / DllUnregisterServer and unloads
 // it again in every case. True only when the entry point returned zero; a
 // missing module or entry point, any other status (S_FALSE too) and an error
-// raised inside the call are failures.
+// raised inside the call are failures. False leaves the reason as the thread's
+// last error: the system's error of the load or of the lookup, or the entry
+// point's failure status (E_UNEXPECTED for an error raised inside it); none
+// (0) for a success status other than S_OK.
 bool RegisterModule(const std::string& path);
 bool UnregisterModule(const std::string& path);
 

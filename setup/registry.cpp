@@ -11,24 +11,31 @@ std::string WithoutLeadingBackslash(const std::string& path) {
 
 const char* ValueName(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
 
+// Reg* functions return their status instead of setting the thread's last
+// error; a failure is left there too, so that a caller can tell why a step
+// failed as after any other system call.
+bool Succeeded(LONG status) {
+    if (status != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(status));
+    return status == ERROR_SUCCESS;
+}
+
 UniqueRegKey OpenKey(HKEY root, const std::string& path, REGSAM access) {
     UniqueRegKey key;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, access, &opened) == ERROR_SUCCESS)
-        key.reset(opened);
+    if (Succeeded(RegOpenKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, access, &opened))) key.reset(opened);
     return key;
 }
 
 UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access) {
     UniqueRegKey key;
     HKEY created = nullptr;
-    if (RegCreateKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        access, nullptr, &created, nullptr) == ERROR_SUCCESS)
+    if (Succeeded(RegCreateKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  access, nullptr, &created, nullptr)))
         key.reset(created);
     return key;
 }
 
-bool IsGone(LONG status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
+bool IsGone(LONG status) { return status == ERROR_FILE_NOT_FOUND || Succeeded(status); }
 
 }  // namespace
 
@@ -89,8 +96,8 @@ bool RegistryValueExists(HKEY root, const std::string& path, const std::string& 
 bool RegistryKeyExists(HKEY root, const std::string& path) { return bool(OpenKey(root, path, KEY_QUERY_VALUE)); }
 
 bool SetStringValue(HKEY key, const std::string& name, const std::string& text) {
-    return RegSetValueExA(key, ValueName(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    return Succeeded(RegSetValueExA(key, ValueName(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                    static_cast<DWORD>(text.size() + 1)));
 }
 
 bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values) {

@@ -49,7 +49,8 @@ std::string BuildUninstallEvent(const SetupContext& context) {
 }
 
 bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
-                const std::string& path) {
+                const std::string& path, std::optional<int>* status) {
+    if (status) status->reset();
     if (body.empty() || host.empty() || path.empty()) return false;
     // Declared in opening order, so they close request, connection, session.
     UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
@@ -59,12 +60,15 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
     UniqueInternetHandle request = OpenHttpRequest(connection.get(), "POST", path, "HTTP/1.0", INTERNET_FLAG_RELOAD);
     if (!request) return false;
     if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
-    const bool succeeded = StatPostSucceeded(QueryHttpStatus(request.get(), 2048));
+    const int answered = QueryHttpStatus(request.get(), 2048);
+    if (status) *status = answered;
+    const bool succeeded = StatPostSucceeded(answered);
     if (succeeded) DiscardHttpReply(request.get(), 2048);
     return succeeded;
 }
 
-bool RequestEventUrl(const std::string& url) {
+bool RequestEventUrl(const std::string& url, std::optional<int>* status) {
+    if (status) status->reset();
     UniqueInternetHandle session = OpenInternetSession("Tormell");
     if (!session) return false;
     const HttpTarget target = SplitEventAddress(url);
@@ -74,7 +78,8 @@ bool RequestEventUrl(const std::string& url) {
                                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION);
     if (!request) return false;
     if (!SendHttpRequest(request.get(), nullptr, 0, std::string())) return false;
-    const int status = QueryHttpStatus(request.get(), 8192);
+    const int answered = QueryHttpStatus(request.get(), 8192);
+    if (status) *status = answered;
     DiscardHttpReply(request.get(), 8192);
-    return EventFetchSucceeded(status);
+    return EventFetchSucceeded(answered);
 }

@@ -2,6 +2,7 @@
 // form POST of the uninstall event and the GET of the event address. Best
 // effort: nothing here shows anything, and a failure never stops the caller.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "context.h"
@@ -19,10 +20,11 @@ std::string BuildUninstallEvent(const SetupContext& context);
 
 // An HTTP/1.0 form POST of `body` to `host` on port 80 at `path`, agent "Post" +
 // module key. Sends nothing when any of the three is empty. True on status 200
-// or when no status could be read.
+// or when no status could be read. `status`, when given, receives the status
+// as QueryHttpStatus reads it once the server answered, nullopt when no answer came.
 bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
-                const std::string& path);
+                const std::string& path, std::optional<int>* status = nullptr);
 
 // A GET of `url` with the agent "Tormell", always plain HTTP (see
-// SplitEventAddress). True on a status from 0 to 200.
-bool RequestEventUrl(const std::string& url);
+// SplitEventAddress). True on a status from 0 to 200. `status` as for PostToHost.
+bool RequestEventUrl(const std::string& url, std::optional<int>* status = nullptr);

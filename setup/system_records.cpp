@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "core/command_line.h"
 #include "registry.h"
+#include "setup_log.h"
 
 namespace {
 
@@ -15,23 +17,30 @@ std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + c
 }  // namespace
 
 bool WriteUninstallEntry(const SetupContext& context) {
-    return WriteRegistryTexts(
+    const CallOutcome written = Checked(WriteRegistryTexts(
         HKEY_LOCAL_MACHINE, kUninstallKey + "\\" + context.moduleKey,
         {{"DisplayName", context.barName},
-         {"UninstallString", "\"" + context.installFolder + context.programFileName + "\" -uninstall -prompt"}});
+         {"UninstallString", "\"" + context.installFolder + context.programFileName + "\" -uninstall -prompt"}}));
+    return LogCall(context, "uninstall entry", {"write HKLM\\", kUninstallKey, "\\", context.moduleKey},
+                   written);
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {
-    return DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey, context.moduleKey);
+    return LogCall(context, "uninstall entry", {"delete HKLM\\", kUninstallKey, "\\", context.moduleKey},
+                   Checked(DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey, context.moduleKey)));
 }
 
 bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
-    return WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey,
-                             "\"" + temporaryCopy + "\" -df \"" + context.programFolder + "\"");
+    // The -df job loads no context: it learns where to log from its command line.
+    const std::string command = ComposeDeferredDeleteCommand(temporaryCopy, context.programFolder, context.logFile);
+    return LogCall(context, "deferred deletion",
+                   {"write HKLM\\", kRunOnceKey, " ", context.moduleKey, " = ", command},
+                   Checked(WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command)));
 }
 
 bool CancelDeferredDeletion(const SetupContext& context) {
-    return DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey);
+    return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
+                   Checked(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)));
 }
 
 bool ToolbarClassRegistered(const SetupContext& context) {
@@ -39,7 +48,8 @@ bool ToolbarClassRegistered(const SetupContext& context) {
 }
 
 bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName) {
-    return WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName);
+    return LogCall(context, "class name", {"write HKCR\\", ToolbarClassKey(context)},
+                   Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName)));
 }
 
 std::string ReadScannerMarker(const SetupContext& context) {
@@ -47,11 +57,13 @@ std::string ReadScannerMarker(const SetupContext& context) {
 }
 
 bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath) {
-    return WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath);
+    return LogCall(context, "scanner marker", {"write HKCR\\", ScannerMarkerKey(context)},
+                   Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath)));
 }
 
 bool DeleteScannerMarker(const SetupContext& context) {
-    return DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context));
+    return LogCall(context, "scanner marker", {"delete HKCR\\", ScannerMarkerKey(context)},
+                   Checked(DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context))));
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {
@@ -59,16 +71,29 @@ std::string ReadInstalledVersion(const SetupContext& context) {
 }
 
 bool WriteInstalledVersion(const SetupContext& context, const std::string& version) {
-    return WriteRegistryText(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer", version);
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "installed version", {"write HKCU\\", key, " InsVer = ", version},
+                   Checked(WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version)));
 }
 
 bool DeleteInstalledVersion(const SetupContext& context) {
-    return DeleteRegistryValue(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer");
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "installed version", {"delete HKCU\\", key, " InsVer"},
+                   Checked(DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")));
 }
 
 bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
-    if (RegistryValueExists(HKEY_CURRENT_USER, GetBaseKey(context), "ConfigCode")) return true;
-    return WriteRegistryTexts(HKEY_CURRENT_USER, GetBaseKey(context), {{"ConfigCode", configCode}, {"AddOpt", addOpt}});
+    if (RegistryValueExists(HKEY_CURRENT_USER, GetBaseKey(context), "ConfigCode")) {
+        LogStep(context, "first settings", {"ConfigCode and AddOpt"}, "kept: ConfigCode is there already");
+        return true;
+    }
+    return LogCall(context, "first settings", {"write HKCU\\", GetBaseKey(context), " ConfigCode, AddOpt"},
+                   Checked(WriteRegistryTexts(HKEY_CURRENT_USER, GetBaseKey(context),
+                                              {{"ConfigCode", configCode}, {"AddOpt", addOpt}})));
 }
 
-bool DeleteUserBaseKey(const SetupContext& context) { return DeleteRegistryTree(HKEY_CURRENT_USER, GetBaseKey(context)); }
+bool DeleteUserBaseKey(const SetupContext& context) {
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
+                   Checked(DeleteRegistryTree(HKEY_CURRENT_USER, key)));
+}

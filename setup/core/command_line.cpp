@@ -44,3 +44,27 @@ bool ArgumentsHaveSwitch(const std::vector<std::string>& arguments, std::string_
         if (arguments[k - 1] == switchText) return true;
     return false;
 }
+
+std::string ArgumentAfterSwitch(const std::vector<std::string>& arguments, size_t first, std::string_view switchText) {
+    for (size_t k = first; k + 1 < arguments.size(); ++k)
+        if (arguments[k] == switchText) return arguments[k + 1];
+    return {};
+}
+
+std::string ComposeDeferredDeleteCommand(std::string_view temporaryCopy, std::string_view programFolder,
+                                         std::string_view logFile) {
+    std::string command;
+    const auto appendQuoted = [&command](std::string_view text) {
+        command += '"';
+        command += text;
+        command += '"';
+    };
+    appendQuoted(temporaryCopy);
+    command += " -df ";
+    appendQuoted(programFolder);
+    if (!logFile.empty()) {
+        command += " -log ";
+        appendQuoted(logFile);
+    }
+    return command;
+}

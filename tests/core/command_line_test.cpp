@@ -49,4 +49,45 @@ TEST(ArgumentsHaveSwitch, IsExactAndIgnoresArgumentZero) {
     EXPECT_FALSE(ArgumentsHaveSwitch({}, "-df"));
 }
 
+TEST(ArgumentAfterSwitch, TakesTheArgumentAfterTheFirstSwitchFromTheGivenPosition) {
+    const Args args = {"-log", "u.exe", "-df", "-log", "C:\\a.log", "-log", "C:\\b.log"};
+    EXPECT_EQ(ArgumentAfterSwitch(args, 3, "-log"), "C:\\a.log");
+    EXPECT_EQ(ArgumentAfterSwitch(args, 0, "-log"), "u.exe");
+    EXPECT_EQ(ArgumentAfterSwitch(args, 5, "-log"), "C:\\b.log");
+    EXPECT_EQ(ArgumentAfterSwitch(args, 6, "-log"), "");                             // nothing after it
+    EXPECT_EQ(ArgumentAfterSwitch(Args{"u", "-df", "-LOG", "x"}, 2, "-log"), "");     // case counts
+    EXPECT_EQ(ArgumentAfterSwitch({}, 3, "-log"), "");
+}
+
+// The deferred-deletion entry's command, split again as the -df job splits its
+// own command line: the folder is argument 2, the log file follows -log, and
+// nothing else appears as a switch.
+TEST(ComposeDeferredDeleteCommand, SplitsBackIntoItsParts) {
+    const struct {
+        const char* copy;
+        const char* folder;
+        const char* logFile;
+        const char* command;
+    } cases[] = {
+        {"C:\\users\\me\\Temp\\uninstall.exe", "C:\\Program Files\\SampleBar\\", "",
+         "\"C:\\users\\me\\Temp\\uninstall.exe\" -df \"C:\\Program Files\\SampleBar\\\""},
+        {"C:\\T\\u.exe", "C:\\Program Files\\Sample Bar\\", "C:\\Logs\\setup log.txt",
+         "\"C:\\T\\u.exe\" -df \"C:\\Program Files\\Sample Bar\\\" -log \"C:\\Logs\\setup log.txt\""},
+        {"C:\\T\\u.exe", "C:\\Program Files\\X\\", "\\\\server\\share\\-prompt",
+         "\"C:\\T\\u.exe\" -df \"C:\\Program Files\\X\\\" -log \"\\\\server\\share\\-prompt\""},
+    };
+    for (const auto& c : cases) {
+        const std::string command = ComposeDeferredDeleteCommand(c.copy, c.folder, c.logFile);
+        EXPECT_EQ(command, c.command);
+        const Args args = SplitCommandLine(command);
+        ASSERT_GE(args.size(), 3u) << command;
+        EXPECT_EQ(args[0], c.copy);
+        EXPECT_EQ(args[1], "-df");
+        EXPECT_EQ(args[2], c.folder);
+        EXPECT_EQ(ArgumentAfterSwitch(args, 3, "-log"), c.logFile);
+        EXPECT_EQ(args.size(), *c.logFile ? 5u : 3u);
+        EXPECT_FALSE(ArgumentsHaveSwitch(args, "-prompt")) << command;
+    }
+}
+
 }  // namespace

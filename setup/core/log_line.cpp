@@ -1,0 +1,112 @@
+#include "log_line.h"
+
+namespace {
+
+std::string Digits(int value, size_t width) {
+    std::string text = std::to_string(value);
+    return text.size() < width ? std::string(width - text.size(), '0') + text : text;
+}
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Appends `field` with its control characters made blanks.
+void AppendField(std::string& line, std::string_view field) {
+    for (char c : field) line += IsControl(c) ? ' ' : c;
+}
+
+std::string HexCode(unsigned long code) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(code >> shift) & 0xF];
+    return text;
+}
+
+}  // namespace
+
+std::string FormatLogTime(const UtcMoment& moment) {
+    std::string text = Digits(moment.year, 4);
+    const int fields[] = {moment.month, moment.day, moment.hour, moment.minute, moment.second};
+    const char before[] = {'-', '-', 'T', ':', ':'};
+    for (int k = 0; k < 5; ++k) text += before[k] + Digits(fields[k], 2);
+    return text + 'Z';
+}
+
+std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::string_view step,
+                          std::string_view detail, std::string_view outcome) {
+    std::string line = FormatLogTime(moment);
+    for (std::string_view field : {job, step, detail, outcome}) {
+        line += " | ";
+        AppendField(line, field);
+    }
+    return line + "\r\n";
+}
+
+std::string FailureOutcome(unsigned long code, std::string_view systemText) {
+    if (code == 0) return "failed";
+    std::string outcome = "failed: error " + (code < 0x10000 ? std::to_string(code) : HexCode(code));
+    const std::string text = OneLineMessage(systemText);
+    return text.empty() ? outcome : outcome + ": " + text;
+}
+
+std::string ExitCodeOutcome(int exitCode) {
+    return exitCode == -1 ? "failed: not started, or no exit code" : "exit code " + std::to_string(exitCode);
+}
+
+std::string RequestOutcome(bool accepted, std::optional<int> status) {
+    std::string outcome = accepted ? "accepted" : "not accepted";
+    if (!status) return outcome + ": no answer";
+    if (*status == 0) return outcome + ", no status readable";
+    if (*status == -1) return outcome + ", a status that is not a number";
+    return outcome + ", HTTP status " + std::to_string(*status);
+}
+
+std::string OneLineMessage(std::string_view text) {
+    std::string line;
+    bool blankPending = false;
+    for (char c : text) {
+        if (c == ' ' || IsControl(c)) {
+            blankPending = !line.empty();
+            continue;
+        }
+        if (blankPending) line += ' ';
+        blankPending = false;
+        line += c;
+    }
+    return line;
+}
+
+std::string ResolveLogFile(std::string_view setting, std::string_view programFolder) {
+    if (setting.empty()) return {};
+    for (size_t k = 0; k < setting.size(); ++k) {
+        const char c = setting[k];
+        if (IsControl(c) || std::string_view("\"*<>?|").find(c) != std::string_view::npos) return {};
+        if (c == ':' && k != 1) return {};
+    }
+    const bool driveGiven = setting.size() >= 2 && setting[1] == ':';
+    if (driveGiven) {
+        // "X:\..." is absolute; "X:name" would depend on that drive's current folder.
+        if (!IsDriveLetter(setting[0]) || setting.size() < 3 || !IsSeparator(setting[2])) return {};
+        return std::string(setting);
+    }
+    if (IsSeparator(setting[0])) {
+        if (setting.size() >= 2 && IsSeparator(setting[1])) return std::string(setting);  // a network path
+        return {};  // rooted on whatever drive is current
+    }
+    return std::string(programFolder) + std::string(setting);
+}
+
+std::string AddressForLog(std::string_view address) {
+    address = address.substr(0, address.find_first_of("?#"));
+    const size_t schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos) return std::string(address);
+    const size_t authorityStart = schemeEnd + 3;
+    std::string_view authority = address.substr(authorityStart);
+    authority = authority.substr(0, authority.find_first_of("/\\"));
+    const size_t userEnd = authority.rfind('@');
+    if (userEnd != std::string_view::npos) authority = authority.substr(userEnd + 1);
+    return std::string(address.substr(0, authorityStart)) + std::string(authority);
+}

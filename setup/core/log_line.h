@@ -1,0 +1,51 @@
+// The lines of the setup program's install and uninstall log, and the
+// [Settings] LogFile value that asks for it. Pure: no Windows header.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "stat_record.h"
+
+// "2024-03-05T07:04:09Z": the moment in ISO 8601 form, UTC.
+std::string FormatLogTime(const UtcMoment& moment);
+
+// One line of the log, ending in CR LF: the time, the job ("-install", ...),
+// the step, what the step did and how it went, joined by " | ". Control
+// characters inside a field become blanks, so that every entry stays one line.
+std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::string_view step,
+                          std::string_view detail, std::string_view outcome);
+
+// The outcome of a failed system call: "failed: error 5: Access is denied.".
+// Codes below 0x10000 are written in decimal, larger ones (status codes of
+// the HRESULT kind) as eight hexadecimal digits; without a text the code
+// stands alone, and code 0 (no error recorded) gives "failed".
+std::string FailureOutcome(unsigned long code, std::string_view systemText);
+
+// The outcome of a program run and waited for: "exit code 0"; -1 (the
+// program did not start, or its exit code could not be read) gives
+// "failed: not started, or no exit code".
+std::string ExitCodeOutcome(int exitCode);
+
+// The outcome of an HTTP request: whether it counted as a success, and the
+// status the server answered (0: none readable, -1: not a number), or nullopt
+// when no answer came: "accepted, HTTP status 200", "not accepted: no answer".
+std::string RequestOutcome(bool accepted, std::optional<int> status);
+
+// A system message on one line: line breaks, tabs and runs of blanks become
+// one blank, and there is none at either end.
+std::string OneLineMessage(std::string_view text);
+
+// The log file that a LogFile value names: an absolute path ("X:\...",
+// "X:/...", or a network path beginning with two separators) as it is, any
+// other path joined to `programFolder` (which ends in a backslash). "" (no log)
+// for an empty value, a path rooted on no drive ("\x") or drive-relative
+// ("X:x"), and a value holding a character that no Windows path holds
+// (control characters, " * < > ? | or a colon after the drive).
+std::string ResolveLogFile(std::string_view setting, std::string_view programFolder);
+
+// What the log shows of a page or an address: nothing from the first "?" or
+// "#" on, and of "scheme://..." only the scheme and the host with its port,
+// without a user name or a path. Queries, paths and user names may carry
+// user data; the host tells support where a request went.
+std::string AddressForLog(std::string_view address);

@@ -1,0 +1,107 @@
+#include "setup_log.h"
+
+#include <windows.h>
+
+#include "core/log_line.h"
+#include "files.h"
+#include "win32/handles.h"
+
+namespace {
+
+UtcMoment CurrentUtcMoment() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+std::string Joined(LogPieces pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) text += piece;
+    return text;
+}
+
+// Arguments 1..n, blank-separated.
+std::string Switches(const CommandLine& commandLine) {
+    std::string text;
+    for (size_t k = 1; k < commandLine.arguments.size(); ++k) text += (k > 1 ? " " : "") + commandLine.arguments[k];
+    return text;
+}
+
+// Appends `text` at the end of the file, creating it when missing (not its folder).
+void AppendToFile(const std::string& path, const std::string& text) {
+    // Append access alone: each write lands at the end, even when another
+    // process wrote meanwhile.
+    UniqueFileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    DWORD written = 0;
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+CallOutcome Checked(bool succeeded) { return CallOutcome{succeeded, succeeded ? 0 : GetLastError()}; }
+
+std::string FailureText(unsigned long code) {
+    char text[1024];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, sizeof text, nullptr);
+    return FailureOutcome(code, std::string_view(text, length < sizeof text ? length : 0));
+}
+
+void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
+                   std::string_view outcome) {
+    if (logFile.empty()) return;
+    const DWORD lastError = GetLastError();
+    AppendToFile(logFile, FormatLogLine(CurrentUtcMoment(), job, step, Joined(detail), outcome));
+    SetLastError(lastError);
+}
+
+void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome) {
+    AppendLogLine(context.logFile, context.commandLine.Argument(1), step, detail, outcome);
+}
+
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome) {
+    if (Logging(context)) {
+        // FormatMessage may change the last error; the caller's stays as it was.
+        const DWORD lastError = GetLastError();
+        LogStep(context, step, detail, outcome.succeeded ? std::string("ok") : FailureText(outcome.error));
+        SetLastError(lastError);
+    }
+    return outcome.succeeded;
+}
+
+bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
+               std::string_view whenTaken, std::string_view otherwise) {
+    LogStep(context, step, detail, taken ? whenTaken : otherwise);
+    return taken;
+}
+
+bool LogAnswer(const SetupContext& context, std::string_view question, bool yes) {
+    return LogChoice(context, "question", {question}, yes, "answered Yes", "not answered Yes: the job ends");
+}
+
+bool Logging(const SetupContext& context) { return !context.logFile.empty(); }
+
+void LogStart(const SetupContext& context) {
+    if (!Logging(context)) return;
+    LogStep(context, "start",
+            {context.commandLine.Argument(0), " ", Switches(context.commandLine), "; module key ", context.moduleKey,
+             ", install folder ", context.installFolder},
+            "settings loaded from " + context.config.path);
+}
+
+void LogEnd(const SetupContext& context) { LogStep(context, "end", {}, "job over"); }
+
+void LogUnloadedContext(const CommandLine& commandLine) {
+    AppendLogLine(ReadLogFileSetting(commandLine), commandLine.Argument(1), "start",
+                  {commandLine.Argument(0), " ", Switches(commandLine)},
+                  "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain "
+                  "folder name");
+}
+
+std::string FolderDeletionOutcome(const std::string& folder) {
+    return IsFolder(folder) ? "the folder stays: it still holds read-only files, dot-folders, links or files in use"
+                            : "gone";
+}

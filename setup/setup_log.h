@@ -1,0 +1,64 @@
+// The install and uninstall log for support. Off unless toolbar.ini's
+// [Settings] LogFile names a file: without it nothing here writes anything or
+// asks the system anything (but that setting, when the context cannot be
+// loaded). Each line is appended on its own (the file is opened, written and
+// closed again, and others may read it meanwhile), so a crash loses nothing
+// written before it. A log that cannot be written is passed over: no message,
+// and every step goes on as it would without a log. Writing a line leaves the
+// thread's last error as it was.
+//
+// What is logged: paths, switches, registry key names, module names, exit
+// codes, hosts and statuses. Never a password, a hint, a mail address, a
+// stored value or a request body; addresses only as AddressForLog shows them.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "context.h"
+
+// How a system call went: when it failed, the thread's last error taken at
+// once, before anything else can change it.
+struct CallOutcome {
+    bool succeeded = false;
+    unsigned long error = 0;
+};
+// Reads the last error only when `succeeded` is false. Use it around the call
+// itself, as an argument of LogCall: `LogCall(context, step, {what}, Checked(Call()))`.
+CallOutcome Checked(bool succeeded);
+
+// The pieces of a line's detail, joined as they are: {source, " to ", target}.
+// They are joined only when a log is asked for.
+using LogPieces = std::initializer_list<std::string_view>;
+
+// "failed: error <code>: <the system's text for it>".
+std::string FailureText(unsigned long code);
+
+// Appends one line to `logFile` ("" writes nothing).
+void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
+                   std::string_view outcome);
+
+// A line of the running job (argument 1 of its command line) to the context's log.
+void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome);
+// A line with "ok" or FailureText of the call's error; returns whether the call succeeded.
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome);
+// A line that says which way a check went; returns `taken`.
+bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
+               std::string_view whenTaken, std::string_view otherwise);
+// A question asked of the user (named by its toolbar.ini key) and whether the
+// answer was Yes; returns `yes`.
+bool LogAnswer(const SetupContext& context, std::string_view question, bool yes);
+// Whether the context asks for a log: for details that cost a system call to find out.
+bool Logging(const SetupContext& context);
+
+// The first line of a job: the program, its switches, the module key and the install folder.
+void LogStart(const SetupContext& context);
+// The last line of a job that loaded its context (the lines before it tell how far it went).
+void LogEnd(const SetupContext& context);
+// The line of a job whose context could not be loaded, to the log that
+// toolbar.ini beside the program asks for.
+void LogUnloadedContext(const CommandLine& commandLine);
+
+// What is left of a folder after its tree deletion: "gone" or what stays.
+// Asks the file system: call it only for a log that is asked for.
+std::string FolderDeletionOutcome(const std::string& folder);

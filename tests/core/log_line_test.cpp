@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "log_line.h"
+
+namespace {
+
+const UtcMoment kMoment{2024, 3, 5, 7, 4, 9};
+
+TEST(LogLine, LaysOutTimeJobStepDetailAndOutcome) {
+    EXPECT_EQ(FormatLogTime(kMoment), "2024-03-05T07:04:09Z");
+    EXPECT_EQ(FormatLogTime(UtcMoment{10000, 12, 31, 23, 59, 59}), "10000-12-31T23:59:59Z");
+    EXPECT_EQ(FormatLogLine(kMoment, "-install", "copy", "C:\\a.dll to C:\\b.dll", "ok"),
+              "2024-03-05T07:04:09Z | -install | copy | C:\\a.dll to C:\\b.dll | ok\r\n");
+    EXPECT_EQ(FormatLogLine(kMoment, "-df", "", "", ""), "2024-03-05T07:04:09Z | -df |  |  | \r\n");
+}
+
+TEST(LogLine, EveryEntryStaysOneLine) {
+    // Texts from the registry or the package may hold line breaks or other control characters.
+    const std::string line =
+        FormatLogLine(kMoment, "-uninstall", "farewell\npage", "C:\\x\r\nfake | line\t\x01\x7F", "ok\r\n");
+    EXPECT_EQ(line, "2024-03-05T07:04:09Z | -uninstall | farewell page | C:\\x  fake | line    | ok  \r\n");
+    EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 2);
+}
+
+TEST(FailureOutcome, WritesTheCodeAndTheSystemTextOnOneLine) {
+    const struct {
+        unsigned long code;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {5, "Access is denied.\r\n", "failed: error 5: Access is denied."},
+        {2, "  The system cannot find\r\nthe file specified.  \r\n",
+         "failed: error 2: The system cannot find the file specified."},
+        {87, "", "failed: error 87"},
+        {87, " \r\n\t", "failed: error 87"},
+        {0xFFFF, "x", "failed: error 65535: x"},
+        {0x80004005UL, "Unspecified error\r\n", "failed: error 0x80004005: Unspecified error"},
+        {0x10000, "", "failed: error 0x00010000"},
+        {0, "The operation completed successfully.\r\n", "failed"},  // no error was recorded: none is claimed
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureOutcome(c.code, c.text), c.expected) << c.code;
+}
+
+TEST(ExitCodeOutcome, NamesTheCodeOrThatThereIsNone) {
+    EXPECT_EQ(ExitCodeOutcome(0), "exit code 0");
+    EXPECT_EQ(ExitCodeOutcome(5), "exit code 5");
+    EXPECT_EQ(ExitCodeOutcome(-2), "exit code -2");
+    EXPECT_EQ(ExitCodeOutcome(-1), "failed: not started, or no exit code");
+}
+
+TEST(RequestOutcome, SaysWhetherItCountedAndWhatTheServerAnswered) {
+    EXPECT_EQ(RequestOutcome(true, 200), "accepted, HTTP status 200");
+    EXPECT_EQ(RequestOutcome(false, 404), "not accepted, HTTP status 404");
+    EXPECT_EQ(RequestOutcome(true, 0), "accepted, no status readable");
+    EXPECT_EQ(RequestOutcome(false, -1), "not accepted, a status that is not a number");
+    EXPECT_EQ(RequestOutcome(false, std::nullopt), "not accepted: no answer");
+}
+
+TEST(OneLineMessage, FoldsBlanksAndLineBreaks) {
+    EXPECT_EQ(OneLineMessage(""), "");
+    EXPECT_EQ(OneLineMessage("\r\n \t"), "");
+    EXPECT_EQ(OneLineMessage("One.\r\n"), "One.");
+    EXPECT_EQ(OneLineMessage("\tA  b\r\n\r\nc\x01 "), "A b c");
+    EXPECT_EQ(OneLineMessage("Caf\xE9 ferm\xE9"), "Caf\xE9 ferm\xE9");  // ANSI bytes stay
+}
+
+TEST(ResolveLogFile, TakesAbsolutePathsAndJoinsRelativeOnesToTheProgramFolder) {
+    const char kFolder[] = "C:\\pkg\\";
+    const struct {
+        const char* setting;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"C:\\logs\\setup.log", "C:\\logs\\setup.log"},
+        {"d:/logs/setup.log", "d:/logs/setup.log"},
+        {"\\\\server\\share\\setup.log", "\\\\server\\share\\setup.log"},
+        {"//server/share/setup.log", "//server/share/setup.log"},
+        {"setup.log", "C:\\pkg\\setup.log"},
+        {"logs\\setup.log", "C:\\pkg\\logs\\setup.log"},
+        {"..\\setup.log", "C:\\pkg\\..\\setup.log"},
+        {"\\setup.log", ""},       // rooted on whatever drive is current
+        {"/setup.log", ""},
+        {"C:setup.log", ""},       // drive-relative
+        {"C:", ""},
+        {"1:\\setup.log", ""},     // no drive letter
+        {"setup.log:stream", ""},  // a colon after the drive
+        {"C:\\a\"b.log", ""},      // would break the quoting of the -df command
+        {"C:\\a?.log", ""},
+        {"C:\\a*.log", ""},
+        {"C:\\a<b>.log", ""},
+        {"C:\\a|b.log", ""},
+        {"C:\\a\tb.log", ""},
+        {"C:\\logs\\\xE9t\xE9.log", "C:\\logs\\\xE9t\xE9.log"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveLogFile(c.setting, kFolder), c.expected) << c.setting;
+}
+
+TEST(AddressForLog, KeepsSchemeAndHostAndDropsWhatMayCarryUserData) {
+    const struct {
+        const char* address;
+        const char* expected;
+    } cases[] = {
+        {"http://www.example.test/goodbye.html", "http://www.example.test"},
+        {"http://events.example.test/log?ev=uninstall&id=5", "http://events.example.test"},
+        {"http://host:8080", "http://host:8080"},
+        {"https://user:secret@host.test:81/p?q#f", "https://host.test:81"},
+        {"http://host.test?id=7", "http://host.test"},
+        {"http://host.test#frag", "http://host.test"},
+        {"HTTP://Host.Test\\x", "HTTP://Host.Test"},
+        {"goodbye.html?ref=http://x.test/y", "goodbye.html"},  // a query holding an address is still a query
+        {"C:\\Program Files\\SampleBar\\goodbye.html", "C:\\Program Files\\SampleBar\\goodbye.html"},
+        {"page.html#top", "page.html"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddressForLog(c.address), c.expected) << c.address;
+}
+
+}  // namespace
