@@ -15,7 +15,6 @@
 namespace {
 
 const char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32";
-const char kScannerFileName[] = "tivra.dll";
 
 bool CallModuleEntryPoint(const std::string& path, const char* entryName) {
     UniqueModule module(LoadLibraryA(path.c_str()));
@@ -71,9 +70,9 @@ void UnregisterBundle(const SetupContext& context) {
     });
 }
 
-void InstallScannerModule(const SetupContext& context) {
+bool InstallScannerModule(const SetupContext& context) {
     const std::string source = InstallCacheFolder(context) + kScannerFileName;
-    if (!IsFile(source)) return;
+    if (!IsFile(source)) return true;
     const std::string folder = IncludeBackslash(context.commonFilesFolder) + "scanner\\";
     if (!IsFolder(folder)) CreateFolderTree(folder);
     const std::string target = folder + kScannerFileName;
@@ -81,9 +80,9 @@ void InstallScannerModule(const SetupContext& context) {
     // A registered scanner whose installed copy is newer stays as it is.
     if (!ReadRegistryText(HKEY_CLASSES_ROOT, kScannerClassKey, "").empty() &&
         CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
-        return;
-    if (!CopyFileReplacing(source, target)) return;
-    if (RegisterWithRegsvr32(target) == 0) WriteScannerMarker(context, target);
+        return true;
+    if (!CopyFileReplacing(source, target)) return true;
+    return RegisterWithRegsvr32(target) != 0 || WriteScannerMarker(context, target);
 }
 
 void UnregisterScannerModule(const SetupContext& context) {

@@ -106,6 +106,12 @@ bool WriteRegistryText(HKEY root, const std::string& path, const std::string& na
     return key && SetStringValue(key.get(), name, text);
 }
 
+bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value) {
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+    return key && RegSetValueExA(key.get(), ValueName(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof value) == ERROR_SUCCESS;
+}
+
 bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE);
     if (!key) return !RegistryKeyExists(root, path);
