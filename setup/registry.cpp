@@ -114,7 +114,7 @@ bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& n
 
 bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE);
-    if (!key) return !RegistryKeyExists(root, path);
+    if (!key) return !RegistryValueExists(root, path, name);
     return IsGone(RegDeleteValueA(key.get(), ValueName(name)));
 }
 
