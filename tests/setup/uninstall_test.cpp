@@ -3,7 +3,10 @@
 // dialog, message boxes, HTTP reports, cookies and the browser all observed.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <regex>
+#include <utility>
 
 #include "class_id.h"
 #include "component_cipher.h"
@@ -86,7 +89,11 @@ protected:
             SetRegString(HKEY_CLASSES_ROOT, key, "", command);
         }
         Install();
-        // What the toolbar keeps: the supervisor values and the reporting settings.
+        StoreToolbarValues();
+    }
+
+    // What the toolbar keeps: the supervisor values and the reporting settings.
+    static void StoreToolbarValues() {
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredForm(kPassword, kModuleKey));
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredForm("the usual one", kModuleKey));
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
@@ -328,6 +335,63 @@ TEST_F(Uninstall, AFailedTemporaryCopyStopsBeforeTheDeferredDeletion) {
     EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));  // already gone at that point
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+}
+
+TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
+    const std::vector<std::string> asked = {
+        "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
+    std::vector<std::string> stopped = asked;
+    stopped.push_back(BoxLine("Can not run uninstall process!", Icon::Warning));
+    // Each case puts one thing in the way of one write (Wine honours a key's
+    // security descriptor, and deletes no key that holds a subkey).
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<WriteRefusingKey>()> inTheWay;
+        std::vector<std::string> seen;
+        bool entryStays;  // the uninstall stopped before the deferred deletion
+    } cases[] = {
+        // Left behind, the entry would name a program that the next start deletes.
+        {"uninstall entry holding a subkey",
+         [] {
+             SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
+             return nullptr;
+         },
+         stopped, true},
+        // Without it the program folder would never go.
+        {"RunOnce refusing writes",
+         [] { return std::make_unique<WriteRefusingKey>(HKEY_LOCAL_MACHINE, kRunOnceKey); }, stopped, false},
+        // InsVer, Done and the user's key are read by no later step: the uninstall goes on.
+        {"user's base key refusing writes",
+         [] { return std::make_unique<WriteRefusingKey>(HKEY_CURRENT_USER, kBaseKey); }, asked, false},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!std::exchange(first, false)) {
+            CleanUp();
+            Install();
+            StoreToolbarValues();
+        }
+        HttpRecorder server;
+        ProxyThrough proxy(server.Port());
+        RunResult run;
+        {
+            std::unique_ptr<WriteRefusingKey> inTheWay = c.inTheWay();
+            run = RunUninstall(" -prompt");
+        }
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(Seen(run), c.seen);
+        const bool stoppedEarly = c.seen == stopped;
+        // Stopped: nothing after the failed write was undone or reported.
+        EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), !stoppedEarly);
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()), stoppedEarly);  // main module
+        EXPECT_EQ(FolderExists(std::string(kInstallFolder) + "Cache"), stoppedEarly);
+        if (!stoppedEarly) server.WaitForRequests(2, 5000);
+        EXPECT_EQ(server.Requests().size(), stoppedEarly ? 0u : 2u);  // the event and the event address
+        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName").has_value(), c.entryStays);
+        // The user's key and InsVer stay when stopped, and where they refused to go.
+        EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    }
 }
 
 TEST_F(Uninstall, NoRegDelKeepsTheUserKeyAndNoPageStillOpensUnpage) {
