@@ -542,11 +542,12 @@ std::vector<std::string> EntryAsShown(const std::string& key) {
     return Sorted(shown);
 }
 
-// What the files of a folder hold, in KB rounded up, counted apart from the program.
+// What the files of a folder hold, in KB rounded up, counted apart from the
+// program; folder links (listed with "@") are not entered.
 DWORD KilobytesBelow(const std::string& folder) {
     unsigned long long bytes = 0;
     for (const std::string& entry : ListTree(folder))
-        if (entry.back() != '\\') bytes += ReadFileBytes(folder + entry)->size();
+        if (entry.back() != '\\' && entry.back() != '@') bytes += ReadFileBytes(folder + entry).value_or("").size();
     return static_cast<DWORD>((bytes + 1023) / 1024);
 }
 
@@ -566,6 +567,11 @@ TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
             "UninstallString REG_SZ \"" + program + "\" -uninstall -prompt",
         };
     };
+    // A link in the install folder to a megabyte elsewhere is not the toolbar's.
+    const std::string elsewhere = FreshFolder(key_ + "-shell");
+    WriteFileBytes(elsewhere + "big.bin", std::string(1 << 20, 'x'));
+    MakeFolders(folder);
+    MakeFolderLink(folder + "elsewhere", elsewhere);
     // A package that names its version and publisher, then a reinstall of one
     // that names neither: the earlier values go, nothing stands in for them.
     const struct {
@@ -583,6 +589,7 @@ TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
         EXPECT_TRUE(run.dialogs.empty());
         const DWORD kilobytes = KilobytesBelow(folder);
         EXPECT_GT(kilobytes, ReadFileBytes(program).value_or("").size() / 1024);  // the program and more
+        EXPECT_LT(kilobytes, 1024u);  // not the megabyte behind the link
         std::vector<std::string> expected = common(kilobytes);
         expected.insert(expected.end(), c.named.begin(), c.named.end());
         EXPECT_EQ(EntryAsShown(entry), Sorted(expected));

@@ -3,6 +3,7 @@
 // dialog, message boxes, HTTP reports, cookies and the browser all observed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -171,6 +172,12 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     SetPersistentCookie(kHomeUrl, "other", "stays");
     const std::string tempCopy = TempFolder() + "uninstall.exe";
     DeleteFileA(tempCopy.c_str());
+    // The full entry in the list of installed programs, which goes as a whole.
+    std::vector<std::string> entryValues = RegValueNames(HKEY_LOCAL_MACHINE, kUninstallEntry);
+    std::sort(entryValues.begin(), entryValues.end());
+    EXPECT_EQ(entryValues, (std::vector<std::string>{"DisplayIcon", "DisplayName", "DisplayVersion", "EstimatedSize",
+                                                     "InstallLocation", "NoModify", "NoRepair", "Publisher",
+                                                     "UninstallString"}));
 
     RunResult run = RunUninstall(" -prompt");
     ASSERT_FALSE(run.timedOut);
