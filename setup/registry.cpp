@@ -120,8 +120,10 @@ bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& 
 
 bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name) {
     UniqueRegKey parent = OpenKey(root, parentPath, KEY_SET_VALUE);
-    if (!parent) return !RegistryKeyExists(root, parentPath);
-    return IsGone(RegDeleteKeyA(parent.get(), name.c_str()));
+    if (parent && IsGone(RegDeleteKeyA(parent.get(), name.c_str()))) return true;
+    // Asked afterwards, so that a key that cannot be there (its parent is
+    // missing, or its name is one the system refuses) counts as gone.
+    return !RegistryKeyExists(root, WithoutLeadingBackslash(parentPath) + "\\" + name);
 }
 
 bool DeleteRegistryTree(HKEY root, const std::string& rawPath) {

@@ -349,27 +349,40 @@ TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
         "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
     std::vector<std::string> stopped = asked;
     stopped.push_back(BoxLine("Can not run uninstall process!", Icon::Warning));
-    // Each case puts one thing in the way of one write (Wine honours a key's
+    using Refusing = std::vector<std::unique_ptr<WriteRefusingKey>>;
+    const auto refusing = [](std::vector<std::pair<HKEY, std::string>> keys) {
+        return [keys] {
+            Refusing made;
+            for (const auto& [root, key] : keys) made.push_back(std::make_unique<WriteRefusingKey>(root, key));
+            return made;
+        };
+    };
+    const std::string eventKey = std::string(kBaseKey) + "\\LogEvents\\Uninstall";
+    // Each case puts something in the way of writes (Wine honours a key's
     // security descriptor, and deletes no key that holds a subkey).
     const struct {
         const char* what;
-        std::function<std::unique_ptr<WriteRefusingKey>()> inTheWay;
+        std::function<Refusing()> inTheWay;
         std::vector<std::string> seen;
-        bool entryStays;  // the uninstall stopped before the deferred deletion
+        bool entryStays;
+        bool userKeyStays;  // with InsVer in it
+        bool markerStays;
     } cases[] = {
         // Left behind, the entry would name a program that the next start deletes.
         {"uninstall entry holding a subkey",
          [] {
              SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
-             return nullptr;
+             return Refusing();
          },
-         stopped, true},
+         stopped, true, true, false},
         // Without it the program folder would never go.
-        {"RunOnce refusing writes",
-         [] { return std::make_unique<WriteRefusingKey>(HKEY_LOCAL_MACHINE, kRunOnceKey); }, stopped, false},
-        // InsVer, Done and the user's key are read by no later step: the uninstall goes on.
-        {"user's base key refusing writes",
-         [] { return std::make_unique<WriteRefusingKey>(HKEY_CURRENT_USER, kBaseKey); }, asked, false},
+        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}), stopped, false, true, false},
+        // InsVer, Done and the user's key are read by no later step, and the
+        // marker only by this uninstall's step that already used it: it goes on.
+        {"user's key and its event key refusing writes",
+         refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}), asked, false, true, false},
+        {"scanner marker refusing writes", refusing({{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}}),
+         asked, false, false, true},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -383,7 +396,7 @@ TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
         ProxyThrough proxy(server.Port());
         RunResult run;
         {
-            std::unique_ptr<WriteRefusingKey> inTheWay = c.inTheWay();
+            Refusing inTheWay = c.inTheWay();
             run = RunUninstall(" -prompt");
         }
         ASSERT_FALSE(run.timedOut);
@@ -395,9 +408,11 @@ TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
         EXPECT_EQ(FolderExists(std::string(kInstallFolder) + "Cache"), stoppedEarly);
         if (!stoppedEarly) server.WaitForRequests(2, 5000);
         EXPECT_EQ(server.Requests().size(), stoppedEarly ? 0u : 2u);  // the event and the event address
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, eventKey, "Done"));
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName").has_value(), c.entryStays);
-        // The user's key and InsVer stay when stopped, and where they refused to go.
-        EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+        EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer").has_value(), c.userKeyStays);
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey), c.markerStays);
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));  // unregistered before any of these
     }
 }
 
