@@ -56,8 +56,8 @@ bool CopyFileList(const SetupContext& context) {
 }
 
 // Makes the installed toolbar.ini, which the uninstall reads to unregister the
-// main module, name it as `name`. False when that file names another module
-// afterwards.
+// main module, name it as `name`. False when it names another module and
+// cannot be written.
 bool NameInstalledMainModule(const SetupContext& context, const std::string& name) {
     const ConfigFile installed{context.installFolder + "toolbar.ini"};
     if (installed.Read("Main", "DllName") == name) return true;
