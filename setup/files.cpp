@@ -44,6 +44,27 @@ bool DeleteFileIfPresent(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+std::uint32_t FolderSizeInKilobytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    std::vector<std::string> workList{IncludeBackslash(folder)};
+    for (size_t index = 0; index < workList.size(); ++index) {
+        const std::string current = workList[index];
+        WIN32_FIND_DATAA entry;
+        UniqueFindHandle find(FindFirstFileA((current + "*").c_str(), &entry));
+        if (!find) continue;
+        do {
+            const std::string name = entry.cFileName;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                bytes += (std::uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+            else if (name != "." && name != "..")
+                workList.push_back(current + name + "\\");
+        } while (FindNextFileA(find.get(), &entry));
+    }
+    const std::uint64_t kilobytes = (bytes + 1023) / 1024;
+    return kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes);
+}
+
 std::string ShortPathOf(const std::string& path) {
     char buffer[MAX_PATH * 4];
     const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);

@@ -1,6 +1,7 @@
 // File and folder helpers of the setup program. Paths are ANSI, folders end in
 // a backslash where the caller joins names to them.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,12 @@ bool CreateFolderTree(const std::string& folder);
 bool CopyFileReplacing(const std::string& source, const std::string& target);
 // True when the file is gone afterwards (a missing file counts as gone).
 bool DeleteFileIfPresent(const std::string& path);
+
+// What the files below `folder` hold, in KB rounded up, for the list of
+// installed programs. Folder links (reparse points) are neither entered nor
+// counted; a folder that cannot be listed counts as empty; the sum stops at
+// 0xFFFFFFFF KB.
+std::uint32_t FolderSizeInKilobytes(const std::string& folder);
 
 // The short (8.3) form of an existing path; "" when the system gives none.
 std::string ShortPathOf(const std::string& path);

@@ -64,22 +64,37 @@ bool CopyFileList(const SetupContext& context) {
     return true;
 }
 
+// Makes the installed toolbar.ini, which the uninstall reads to unregister the
+// main module, name it as `name`. False when it names another module and
+// cannot be written.
+bool NameInstalledMainModule(const SetupContext& context, const std::string& name) {
+    const ConfigFile installed{context.installFolder + "toolbar.ini"};
+    if (installed.Read("Main", "DllName") == name) return true;
+    const bool written = LogCall(context, "DllName", {"write ", name, " to ", installed.path},
+                                 Checked(installed.Write("Main", "DllName", name)));
+    installed.Flush();
+    return written;
+}
+
 // Copies the main module under its own name or the first numbered name that
 // can be written, and records the name used as DllName in both toolbar.ini
 // files. The name the module has in the install folder (after the warning,
-// the last numbered name when no copy could be made).
-std::string CopyMainModule(const SetupContext& context, const std::string& original) {
+// the last numbered name when no copy could be made); nullopt (after the
+// warning) when the installed toolbar.ini cannot be made to name the copy, as
+// the uninstall would then unregister another file.
+std::optional<std::string> CopyMainModule(const SetupContext& context, const std::string& original) {
     const std::string source = context.programFolder + original;
     for (int attempt = 0; attempt <= kNumberedNames; ++attempt) {
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
         const std::string target = context.installFolder + name;
         if (CopyLogged(context, source, target)) {
+            // The package's copy may lie on a read-only medium; only a reinstall from it reads the name.
             LogCall(context, "DllName", {"write ", name, " to ", context.config.path},
                     Checked(context.config.Write("Main", "DllName", name)));
-            const ConfigFile installed{context.installFolder + "toolbar.ini"};
-            LogCall(context, "DllName", {"write ", name, " to ", installed.path},
-                    Checked(installed.Write("Main", "DllName", name)));
-            installed.Flush();
+            if (!NameInstalledMainModule(context, name)) {
+                ShowWarning("Cannot copy toolbar.ini");
+                return std::nullopt;
+            }
             return name;
         }
         DeleteFileIfPresent(target);
@@ -131,6 +146,9 @@ void Install(const SetupContext& context) {
         mainModuleName = *copied;
     }
 
+    // InsVer is read only by a later install's question; the class name and the
+    // first settings only by the toolbar, which has its own defaults. Neither
+    // the install nor the uninstall depends on them: a failed write goes on.
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
         if (LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
@@ -140,9 +158,18 @@ void Install(const SetupContext& context) {
     }
     WriteToolbarClassName(context, MainValue(context, "MenuName"));
     WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt"));
-    CancelDeferredDeletion(context);
-    WriteUninstallEntry(context);
-    InstallScannerModule(context);
+    // A deletion still pending would remove this install at the next start, and
+    // without its entry it could not be uninstalled: either ends the install.
+    if (!CancelDeferredDeletion(context) ||
+        !WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder))) {
+        ShowWarning("Cannot register " + mainModuleName);
+        return;
+    }
+    // A scanner registered without its marker would never be unregistered.
+    if (!InstallScannerModule(context)) {
+        ShowWarning(std::string("Cannot register ") + kScannerFileName);
+        return;
+    }
 
     const std::string page = MainValue(context, "InstalledPage");
     if (page.empty()) return;

@@ -17,7 +17,6 @@
 namespace {
 
 const char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32";
-const char kScannerFileName[] = "tivra.dll";
 
 bool CallModuleEntryPoint(const std::string& path, const char* entryName) {
     DWORD failure = ERROR_SUCCESS;
@@ -89,9 +88,12 @@ void UnregisterBundle(const SetupContext& context) {
     });
 }
 
-void InstallScannerModule(const SetupContext& context) {
+bool InstallScannerModule(const SetupContext& context) {
     const std::string source = InstallCacheFolder(context) + kScannerFileName;
-    if (!IsFile(source)) return LogStep(context, "scanner module", {source}, "none to install");
+    if (!IsFile(source)) {
+        LogStep(context, "scanner module", {source}, "none to install");
+        return true;
+    }
     const std::string folder = IncludeBackslash(context.commonFilesFolder) + "scanner\\";
     if (!IsFolder(folder)) LogCall(context, "scanner module", {"create ", folder}, Checked(CreateFolderTree(folder)));
     const std::string target = folder + kScannerFileName;
@@ -99,13 +101,17 @@ void InstallScannerModule(const SetupContext& context) {
     // A registered scanner whose installed copy is newer stays as it is.
     if (!ReadRegistryText(HKEY_CLASSES_ROOT, kScannerClassKey, "").empty() &&
         CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
-        return LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
+    {
+        LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
+        return true;
+    }
     if (!LogCall(context, "scanner module", {"copy ", source, " to ", target},
                  Checked(CopyFileReplacing(source, target))))
-        return;
+        return true;
     const int exitCode = RegisterWithRegsvr32(target);
     LogStep(context, "scanner module", {"regsvr32 -s ", target}, ExitCodeOutcome(exitCode));
-    if (exitCode == 0) WriteScannerMarker(context, target);
+    // A registration without its marker could never be undone by the uninstall.
+    return exitCode != 0 || WriteScannerMarker(context, target);
 }
 
 void UnregisterScannerModule(const SetupContext& context) {

@@ -7,6 +7,9 @@
 
 #include "context.h"
 
+// The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
+inline constexpr char kScannerFileName[] = "tivra.dll";
+
 // Runs "regsvr32.exe -s" (or "-s -u") hidden on `modulePath` and waits for it:
 // its exit code, 0 on success; -1 when it cannot be started.
 int RegisterWithRegsvr32(const std::string& modulePath);
@@ -32,8 +35,10 @@ void UnregisterBundle(const SetupContext& context);
 
 // Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
 // folder and registers it, unless a registered scanner's installed copy is
-// newer; a successful registration writes the scanner marker.
-void InstallScannerModule(const SetupContext& context);
+// newer; a successful registration writes the scanner marker. False only when
+// the scanner was registered and its marker could not be written: the
+// uninstall, which reads the marker, would then never unregister it.
+bool InstallScannerModule(const SetupContext& context);
 // Removes this module key's marker and unregisters the scanner it names,
 // deleting that file when the unregistration succeeds.
 void UnregisterScannerModule(const SetupContext& context);

@@ -113,16 +113,24 @@ bool WriteRegistryText(HKEY root, const std::string& path, const std::string& na
     return key && SetStringValue(key.get(), name, text);
 }
 
+bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value) {
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
+    return key && RegSetValueExA(key.get(), ValueName(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                 sizeof value) == ERROR_SUCCESS;
+}
+
 bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE);
-    if (!key) return !RegistryKeyExists(root, path);
+    if (!key) return !RegistryValueExists(root, path, name);
     return IsGone(RegDeleteValueA(key.get(), ValueName(name)));
 }
 
 bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name) {
     UniqueRegKey parent = OpenKey(root, parentPath, KEY_SET_VALUE);
-    if (!parent) return !RegistryKeyExists(root, parentPath);
-    return IsGone(RegDeleteKeyA(parent.get(), name.c_str()));
+    if (parent && IsGone(RegDeleteKeyA(parent.get(), name.c_str()))) return true;
+    // Asked afterwards, so that a key that cannot be there (its parent is
+    // missing, or its name is one the system refuses) counts as gone.
+    return !RegistryKeyExists(root, WithoutLeadingBackslash(parentPath) + "\\" + name);
 }
 
 bool DeleteRegistryTree(HKEY root, const std::string& rawPath) {

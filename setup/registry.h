@@ -42,6 +42,8 @@ using NamedText = std::pair<const char*, std::string>;
 // order. True only when the key opened and every value was written.
 bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values);
 bool WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text);
+// Creates the key where it is missing and writes `value` as REG_DWORD; false on failure.
+bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
 
 // True when the value is gone afterwards (a missing key or value counts as gone).
 bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);

@@ -16,13 +16,26 @@ std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + c
 
 }  // namespace
 
-bool WriteUninstallEntry(const SetupContext& context) {
-    const CallOutcome written = Checked(WriteRegistryTexts(
-        HKEY_LOCAL_MACHINE, kUninstallKey + "\\" + context.moduleKey,
-        {{"DisplayName", context.barName},
-         {"UninstallString", "\"" + context.installFolder + context.programFileName + "\" -uninstall -prompt"}}));
-    return LogCall(context, "uninstall entry", {"write HKLM\\", kUninstallKey, "\\", context.moduleKey},
-                   written);
+bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes) {
+    const std::string entry = kUninstallKey + "\\" + context.moduleKey;
+    const std::string installedProgram = context.installFolder + context.programFileName;
+    bool written = WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
+                                      {{"DisplayName", context.barName},
+                                       {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"},
+                                       {"DisplayIcon", installedProgram + ",0"},
+                                       {"InstallLocation", context.installFolder}});
+    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes) && written;
+    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoModify", 1) && written;
+    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoRepair", 1) && written;
+    // Only what the package says is true: nothing is written in its place.
+    const std::pair<const char*, std::string> named[] = {{"DisplayVersion", MainValue(context, "DllVer")},
+                                                         {"Publisher", MainValue(context, "Publisher")}};
+    for (const auto& [name, text] : named) {
+        written = (text.empty() ? DeleteRegistryValue(HKEY_LOCAL_MACHINE, entry, name)
+                                : WriteRegistryText(HKEY_LOCAL_MACHINE, entry, name, text)) &&
+                  written;
+    }
+    return LogCall(context, "uninstall entry", {"write HKLM\\", entry}, Checked(written));
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {

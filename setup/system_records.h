@@ -2,13 +2,21 @@
 // reverse, so that what the install writes the uninstall undoes in one place.
 // Writes and deletions say whether they succeeded.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "context.h"
 
 // The entry in the system's list of installed programs
-// (HKLM ...\Uninstall\<module key>): DisplayName and UninstallString.
-bool WriteUninstallEntry(const SetupContext& context);
+// (HKLM ...\Uninstall\<module key>): DisplayName and UninstallString, then
+// what the list shows beside them: DisplayIcon (the installed program's first
+// icon), InstallLocation, EstimatedSize (`sizeInKilobytes`, REG_DWORD),
+// NoModify and NoRepair (REG_DWORD 1: the program offers neither), and
+// DisplayVersion ([Main] DllVer) and Publisher ([Main] Publisher) only when
+// toolbar.ini names them; an earlier install's value the package no longer
+// names is removed. True only when every value was written or removed.
+bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes);
+// Deletes the entry's key with all its values (a key that holds subkeys stays).
 bool DeleteUninstallEntry(const SetupContext& context);
 
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the

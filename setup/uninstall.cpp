@@ -107,7 +107,12 @@ void Uninstall(const SetupContext& context, bool prompt) {
             LogStep(context, "unregister", {"regsvr32 -s -u ", InstallCacheFolder(context), name},
                     ExitCodeOutcome(UnregisterWithRegsvr32(InstallCacheFolder(context) + name)));
     }
-    DeleteUninstallEntry(context);
+    // An entry left behind would name a program that the next start deletes:
+    // stopping here keeps the toolbar whole enough to be uninstalled again.
+    if (!DeleteUninstallEntry(context)) {
+        Warn(prompt, "Can not run uninstall process!");
+        return;
+    }
 
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
@@ -117,7 +122,13 @@ void Uninstall(const SetupContext& context, bool prompt) {
         Warn(prompt, "Can not run uninstall process!");
         return;
     }
-    WriteDeferredDeletion(context, temporaryCopy);
+    // Without it the program folder would never go: nothing further is undone.
+    if (!WriteDeferredDeletion(context, temporaryCopy)) {
+        Warn(prompt, "Can not run uninstall process!");
+        return;
+    }
+    // From here on nothing depends on a write: InsVer, Done and the user's key
+    // are read by no later step, so a failed one goes on.
     DeleteInstalledVersion(context);
 
     PostUninstallEvent(context);

@@ -26,9 +26,11 @@ bool SendPassword(const SetupContext& context, HWND owner) {
                     InstallCacheFolder(context) + "logo.ico");
     if (form.ShowModal(owner) != IDOK) return false;
 
+    // No stored password and no fallback: there is nothing true to send.
+    const std::string password = GetSuperPassword(context);
     std::string reply;
-    if (PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, GetSuperPassword(context)),
-                 reply))
+    if (!password.empty() &&
+        PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, password), reply))
         ShowMessage("Your password has been sent!", "Information!", MB_OK);
     else
         ShowMessage("Error sending your password!", "Error!", MB_OK);

@@ -10,6 +10,8 @@
 #include "win32/handles.h"
 
 // Asks to e-mail the password to the stored address and, after OK, posts it.
+// With no password to send (none stored, no fallback, or one that decodes to
+// nothing) no request goes out and "Error sending your password!" is shown.
 // True when the user confirmed with OK, whatever the request gave; false when
 // no address is stored ("EMail address is not set!") or the user cancelled.
 // `owner` (may be null) stays disabled while the dialog is open.

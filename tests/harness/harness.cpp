@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -167,6 +169,36 @@ void DeleteRegValue(HKEY root, const std::string& key, const std::string& name) 
     UniqueRegKey opened;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_ALL_ACCESS, opened.put()) == ERROR_SUCCESS)
         RegDeleteValueA(opened.get(), name.empty() ? nullptr : name.c_str());
+}
+
+WriteRefusingKey::WriteRefusingKey(HKEY root, std::string key) : root_(root), key_(std::move(key)) {
+    CreateKey(root_, key_);
+    UniqueRegKey opened;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, READ_CONTROL | WRITE_DAC, opened.put()) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the security of " + key_);
+    DWORD size = 0;
+    RegGetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    savedDescriptor_.assign(size, '\0');
+    if (RegGetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, savedDescriptor_.data(), &size) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot read the security of " + key_);
+    // Everyone: read only; nothing inherited from the parent.
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr))
+        throw std::runtime_error("cannot make a security descriptor");
+    const LONG status = RegSetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, readOnly);
+    LocalFree(readOnly);
+    if (status != ERROR_SUCCESS) throw std::runtime_error("cannot make " + key_ + " refuse writes");
+    UniqueRegKey writable;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_SET_VALUE, writable.put()) == ERROR_SUCCESS) {
+        RegSetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, savedDescriptor_.data());
+        throw std::runtime_error(key_ + " still opens for writing");
+    }
+}
+
+WriteRefusingKey::~WriteRefusingKey() {
+    UniqueRegKey opened;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, READ_CONTROL | WRITE_DAC, opened.put()) == ERROR_SUCCESS)
+        RegSetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, savedDescriptor_.data());
 }
 
 std::vector<std::string> RegValueNames(HKEY root, const std::string& key) {

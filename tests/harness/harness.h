@@ -41,6 +41,23 @@ void DeleteRegTree(HKEY root, const std::string& key);
 void DeleteRegValue(HKEY root, const std::string& key, const std::string& name);
 std::vector<std::string> RegValueNames(HKEY root, const std::string& key);
 
+// Makes `key` (created when missing) refuse every write while this lives: its
+// security descriptor lets everyone read it and nobody set a value, create a
+// subkey or take ownership (Wine honours key security descriptors). The key's
+// earlier access rules come back when it is destroyed; the key itself stays.
+class WriteRefusingKey {
+public:
+    WriteRefusingKey(HKEY root, std::string key);
+    ~WriteRefusingKey();
+    WriteRefusingKey(const WriteRefusingKey&) = delete;
+    WriteRefusingKey& operator=(const WriteRefusingKey&) = delete;
+
+private:
+    HKEY root_;
+    std::string key_;
+    std::string savedDescriptor_;  // self-relative, DACL only
+};
+
 // ---- files -------------------------------------------------------------
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::optional<std::string> ReadFileBytes(const std::string& path);

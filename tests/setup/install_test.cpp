@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "class_id.h"
 #include "harness.h"
@@ -428,6 +430,169 @@ TEST_F(InstallTest, AMainModuleThatDoesNotRegisterIsReportedAndLeavesInsVerUnwri
         // S_FALSE comes from a module that did its work, yet counts as a failure.
         if (std::string(behaviour) != "sfalse") expected.mainRegistered = "";
         EXPECT_EQ(Left(), expected) << behaviour;
+    }
+}
+
+// ---- registry writes that fail --------------------------------------------------
+
+TEST_F(InstallTest, AFailedWriteEndsTheInstallOnlyWhereSomethingDependsOnIt) {
+    Begin("KInstRefused");
+    const std::string base = "Software\\" + key_;
+    const std::string pending = "\"C:\\temp\\uninstall.exe\" -df \"" + InstallFolderOf(key_) + "\"";
+    // Each case makes one key refuse writes (Wine honours a key's security
+    // descriptor), optionally leaves an earlier uninstall's deletion pending,
+    // and says what the install shows and leaves.
+    const struct {
+        const char* what;
+        HKEY root;
+        std::string refusing;
+        std::string switches;
+        bool deletionPending;
+        std::vector<Dialog> shown;
+        std::function<void(Footprint&)> left;
+    } cases[] = {
+        // Read by a later install's question and by the toolbar only: the install goes on.
+        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false, {},
+         [](Footprint& f) { f.insVer.reset(), f.configCode.reset(); }},
+        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
+         [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
+        {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
+        // A pending deletion that stays would remove this install at the next start.
+        {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", true,
+         {Warning("Cannot register SampleBar.dll")},
+         [](Footprint& f) { f.uninstallEntry = f.scannerInstalled = f.pageOpened = false; }},
+        // Without its entry the toolbar could not be uninstalled from the list of programs.
+        {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", false,
+         {Warning("Cannot register SampleBar.dll")},
+         [](Footprint& f) { f.uninstallEntry = f.scannerInstalled = f.pageOpened = false; }},
+        // Without its marker the uninstall would never unregister the scanner.
+        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {Warning("Cannot register tivra.dll")},
+         [](Footprint& f) { f.scannerInstalled = f.pageOpened = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        const std::string package = Stage(SampleIni(key_));
+        if (c.deletionPending) SetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_, pending);
+        RunResult run;
+        {
+            WriteRefusingKey refusing(c.root, c.refusing);
+            run = Install(package, c.switches);
+        }
+        EXPECT_EQ(run.dialogs, c.shown);
+        Footprint expected = Complete();
+        c.left(expected);
+        Footprint left = Left();
+        // A refusing key made for the case exists, empty; what counts is what was written into it.
+        left.uninstallEntry = GetRegValue(HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "DisplayName").has_value();
+        left.scannerInstalled = GetRegValue(HKEY_CLASSES_ROOT, "tivra\\" + key_, "").has_value();
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_),
+                  c.deletionPending ? std::optional<std::string>(pending) : std::nullopt);
+    }
+}
+
+TEST_F(InstallTest, AnInstalledToolbarIniThatCannotNameTheNumberedModuleEndsTheInstall) {
+    Begin("KInstNoName");
+    const std::string package = Stage(SampleIni(key_));
+    const std::string folder = InstallFolderOf(key_);
+    // An earlier install's files: its toolbar.ini held open so that it cannot be
+    // written, its main module in use so that the new one becomes SampleBar1.dll.
+    CopyFileOrFail(package + "toolbar.ini", folder + "toolbar.ini");
+    CopyFileOrFail(package + "SampleBar.dll", folder + "SampleBar.dll");
+    UniqueModule inUse(LoadLibraryA((folder + "SampleBar.dll").c_str()));
+    ASSERT_TRUE(inUse);
+    RunResult run;
+    {
+        UniqueFileHandle ini = HoldAgainstWriting(folder + "toolbar.ini");
+        run = Install(package);
+    }
+    inUse.reset();
+    // The copy of toolbar.ini fails and the install goes on, as ever; that it
+    // cannot name the new module ends it: the uninstall would unregister
+    // SampleBar.dll, which this install did not register.
+    EXPECT_EQ(run.dialogs, (std::vector<Dialog>{Warning("Cannot copy toolbar.ini"), Warning("Cannot copy toolbar.ini")}));
+    Footprint expected;
+    expected.files = kInstalledFiles;
+    expected.files.push_back("SampleBar1.dll");
+    expected.files = Sorted(expected.files);
+    expected.bundleStarted = expected.helperRegistered = true;
+    EXPECT_EQ(Left(), expected);
+    char name[256] = {};
+    GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (folder + "toolbar.ini").c_str());
+    EXPECT_STREQ(name, "SampleBar.dll");
+}
+
+// ---- the entry in the list of installed programs ------------------------------
+
+// Every value of a key, as "name type data" with strings as text and DWORDs as numbers.
+std::vector<std::string> EntryAsShown(const std::string& key) {
+    std::vector<std::string> shown;
+    for (const std::string& name : RegValueNames(HKEY_LOCAL_MACHINE, key)) {
+        const auto value = GetRegValue(HKEY_LOCAL_MACHINE, key, name);
+        if (value->type == REG_DWORD && value->data.size() == 4) {
+            DWORD number = 0;
+            memcpy(&number, value->data.data(), 4);
+            shown.push_back(name + " REG_DWORD " + std::to_string(number));
+        } else {
+            shown.push_back(name + " " + (value->type == REG_SZ ? "REG_SZ " : "type " + std::to_string(value->type) + " ") +
+                            *StoredString(HKEY_LOCAL_MACHINE, key, name));
+        }
+    }
+    return Sorted(shown);
+}
+
+// What the files of a folder hold, in KB rounded up, counted apart from the
+// program; folder links (listed with "@") are not entered.
+DWORD KilobytesBelow(const std::string& folder) {
+    unsigned long long bytes = 0;
+    for (const std::string& entry : ListTree(folder))
+        if (entry.back() != '\\' && entry.back() != '@') bytes += ReadFileBytes(folder + entry).value_or("").size();
+    return static_cast<DWORD>((bytes + 1023) / 1024);
+}
+
+TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
+    Begin("KInstEntry");
+    const std::string folder = InstallFolderOf(key_);
+    const std::string program = folder + "uninstall.exe";
+    const std::string entry = kUninstallKeys + key_;
+    const auto common = [&](DWORD kilobytes) {
+        return std::vector<std::string>{
+            "DisplayIcon REG_SZ " + program + ",0",
+            "DisplayName REG_SZ Sample Bar",
+            "EstimatedSize REG_DWORD " + std::to_string(kilobytes),
+            "InstallLocation REG_SZ " + folder,
+            "NoModify REG_DWORD 1",
+            "NoRepair REG_DWORD 1",
+            "UninstallString REG_SZ \"" + program + "\" -uninstall -prompt",
+        };
+    };
+    // A link in the install folder to a megabyte elsewhere is not the toolbar's.
+    const std::string elsewhere = FreshFolder(key_ + "-shell");
+    WriteFileBytes(elsewhere + "big.bin", std::string(1 << 20, 'x'));
+    MakeFolders(folder);
+    MakeFolderLink(folder + "elsewhere", elsewhere);
+    // A package that names its version and publisher, then a reinstall of one
+    // that names neither: the earlier values go, nothing stands in for them.
+    const struct {
+        const char* what;
+        Ini ini;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"both named", SampleIni(key_).Main("DllVer", "31").Main("Publisher", "Example Toolbar Works"),
+         {"DisplayVersion REG_SZ 31", "Publisher REG_SZ Example Toolbar Works"}},
+        {"neither named", SampleIni(key_).Erase("DllVer"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult run = Install(Stage(c.ini));
+        EXPECT_TRUE(run.dialogs.empty());
+        const DWORD kilobytes = KilobytesBelow(folder);
+        EXPECT_GT(kilobytes, ReadFileBytes(program).value_or("").size() / 1024);  // the program and more
+        EXPECT_LT(kilobytes, 1024u);  // not the megabyte behind the link
+        std::vector<std::string> expected = common(kilobytes);
+        expected.insert(expected.end(), c.named.begin(), c.named.end());
+        EXPECT_EQ(EntryAsShown(entry), Sorted(expected));
     }
 }
 

@@ -60,22 +60,25 @@ protected:
         RemoveTree("C:\\Program Files\\Common Files\\scanner");
     }
 
-    void Install() {
+    // Installs the package; then, unless `parentSetsPassword` is false, the
+    // toolbar stores the parent's password.
+    void Install(bool parentSetsPassword = true) {
         RunResult run = RunProgram(Quote(package_ + "uninstall.exe") + " -install", PressInTurn({}), 60000);
         ASSERT_TRUE(run.started && !run.timedOut);
         ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+        if (!parentSetsPassword) return;
         auto raw = EncryptToRawForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword);
         ASSERT_TRUE(raw);
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", TextToLetterPairs(raw->view()));
     }
 
-    void Uninstall() {
+    void Uninstall(const std::string& password = kPassword) {
         // As the system's list of installed programs starts it: the uninstall string.
         auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
         ASSERT_TRUE(command);
-        RunResult run = RunProgram(*command, [](const Dialog& dialog) {
-            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+        RunResult run = RunProgram(*command, [password](const Dialog& dialog) {
+            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, password);
             PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
         }, 60000);
         ASSERT_TRUE(run.started && !run.timedOut);
@@ -105,6 +108,14 @@ TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
     EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
     EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
     EXPECT_TRUE(FolderExists("C:\\Program Files\\Common Files"));
+}
+
+TEST_F(Lifecycle, AToolbarWhoseParentSetNoPasswordIsUninstalledWithTheFallback) {
+    // The sample package ships the release's fallback password in its toolbar.ini.
+    Install(false);
+    Uninstall("quillon");
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
 }
 
 TEST_F(Lifecycle, AReinstallBeforeTheRestartKeepsTheNewInstall) {

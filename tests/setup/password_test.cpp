@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "component_cipher.h"
@@ -569,6 +570,32 @@ TEST_F(PasswordDialogs, DeliveryOfTheFallbackPasswordToTheDefaultServer) {
               "POST http://passwords.kestrova.example:8080/web-client/PasswordController/passwordController.jsp "
               "HTTP/1.0");
     EXPECT_EQ(requests[0].body, "EmailAddress=m@mail.example.test&Password=quillon");
+}
+
+TEST_F(PasswordDialogs, WithNoPasswordToSendNoRequestGoesOut) {
+    SetRegString(HKEY_CURRENT_USER, kOptionsKey, "SuperMail", Stored(kMail));
+    const struct {
+        const char* what;
+        std::string settings;
+        std::optional<std::string> superPass;
+    } nothingToSend[] = {
+        {"no SuperPass, no fallback", "", std::nullopt},
+        {"no SuperPass, a fallback that decodes to nothing", "FallbackPass=" + Stored(kFallback) + "B", std::nullopt},
+        {"a SuperPass that decodes to nothing", "FallbackPass=" + Stored(kFallback), Stored(kRightPassword) + "B"},
+    };
+    for (const auto& c : nothingToSend) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.settings + "\r\nPasswordServer=" + server_.address);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass");
+        if (c.superPass) StorePassword(*c.superPass);
+        EXPECT_EQ(DeliverWithOk(context_), kNotSentBox);
+    }
+    EXPECT_EQ(server_.recorder.Requests().size(), 0u);
+    // The same server, once there is a password: one request.
+    WriteSettings("FallbackPass=" + Stored(kFallback) + "\r\nPasswordServer=" + server_.address);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass");
+    EXPECT_EQ(DeliverWithOk(context_), kSentBox);
+    EXPECT_EQ(server_.recorder.Requests().size(), 1u);
 }
 
 TEST_F(PasswordDialogs, OutcomeMessageFollowsTheStatus) {

@@ -3,7 +3,11 @@
 // dialog, message boxes, HTTP reports, cookies and the browser all observed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <regex>
+#include <utility>
 
 #include "class_id.h"
 #include "component_cipher.h"
@@ -86,7 +90,11 @@ protected:
             SetRegString(HKEY_CLASSES_ROOT, key, "", command);
         }
         Install();
-        // What the toolbar keeps: the supervisor values and the reporting settings.
+        StoreToolbarValues();
+    }
+
+    // What the toolbar keeps: the supervisor values and the reporting settings.
+    static void StoreToolbarValues() {
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredForm(kPassword, kModuleKey));
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredForm("the usual one", kModuleKey));
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
@@ -164,6 +172,12 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     SetPersistentCookie(kHomeUrl, "other", "stays");
     const std::string tempCopy = TempFolder() + "uninstall.exe";
     DeleteFileA(tempCopy.c_str());
+    // The full entry in the list of installed programs, which goes as a whole.
+    std::vector<std::string> entryValues = RegValueNames(HKEY_LOCAL_MACHINE, kUninstallEntry);
+    std::sort(entryValues.begin(), entryValues.end());
+    EXPECT_EQ(entryValues, (std::vector<std::string>{"DisplayIcon", "DisplayName", "DisplayVersion", "EstimatedSize",
+                                                     "InstallLocation", "NoModify", "NoRepair", "Publisher",
+                                                     "UninstallString"}));
 
     RunResult run = RunUninstall(" -prompt");
     ASSERT_FALSE(run.timedOut);
@@ -328,6 +342,78 @@ TEST_F(Uninstall, AFailedTemporaryCopyStopsBeforeTheDeferredDeletion) {
     EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));  // already gone at that point
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+}
+
+TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
+    const std::vector<std::string> asked = {
+        "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
+    std::vector<std::string> stopped = asked;
+    stopped.push_back(BoxLine("Can not run uninstall process!", Icon::Warning));
+    using Refusing = std::vector<std::unique_ptr<WriteRefusingKey>>;
+    const auto refusing = [](std::vector<std::pair<HKEY, std::string>> keys) {
+        return [keys] {
+            Refusing made;
+            for (const auto& [root, key] : keys) made.push_back(std::make_unique<WriteRefusingKey>(root, key));
+            return made;
+        };
+    };
+    const std::string eventKey = std::string(kBaseKey) + "\\LogEvents\\Uninstall";
+    // Each case puts something in the way of writes (Wine honours a key's
+    // security descriptor, and deletes no key that holds a subkey).
+    const struct {
+        const char* what;
+        std::function<Refusing()> inTheWay;
+        std::vector<std::string> seen;
+        bool entryStays;
+        bool userKeyStays;  // with InsVer in it
+        bool markerStays;
+    } cases[] = {
+        // Left behind, the entry would name a program that the next start deletes.
+        {"uninstall entry holding a subkey",
+         [] {
+             SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
+             return Refusing();
+         },
+         stopped, true, true, false},
+        // Without it the program folder would never go.
+        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}), stopped, false, true, false},
+        // InsVer, Done and the user's key are read by no later step, and the
+        // marker only by this uninstall's step that already used it: it goes on.
+        {"user's key and its event key refusing writes",
+         refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}), asked, false, true, false},
+        {"scanner marker refusing writes", refusing({{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}}),
+         asked, false, false, true},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!std::exchange(first, false)) {
+            CleanUp();
+            Install();
+            StoreToolbarValues();
+        }
+        HttpRecorder server;
+        ProxyThrough proxy(server.Port());
+        RunResult run;
+        {
+            Refusing inTheWay = c.inTheWay();
+            run = RunUninstall(" -prompt");
+        }
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(Seen(run), c.seen);
+        const bool stoppedEarly = c.seen == stopped;
+        // Stopped: nothing after the failed write was undone or reported.
+        EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), !stoppedEarly);
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()), stoppedEarly);  // main module
+        EXPECT_EQ(FolderExists(std::string(kInstallFolder) + "Cache"), stoppedEarly);
+        if (!stoppedEarly) server.WaitForRequests(2, 5000);
+        EXPECT_EQ(server.Requests().size(), stoppedEarly ? 0u : 2u);  // the event and the event address
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, eventKey, "Done"));
+        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName").has_value(), c.entryStays);
+        EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer").has_value(), c.userKeyStays);
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey), c.markerStays);
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));  // unregistered before any of these
+    }
 }
 
 TEST_F(Uninstall, NoRegDelKeepsTheUserKeyAndNoPageStillOpensUnpage) {
