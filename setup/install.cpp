@@ -69,7 +69,10 @@ bool CopyFileList(const SetupContext& context) {
 // cannot be written.
 bool NameInstalledMainModule(const SetupContext& context, const std::string& name) {
     const ConfigFile installed{context.installFolder + "toolbar.ini"};
-    if (installed.Read("Main", "DllName") == name) return true;
+    if (installed.Read("Main", "DllName") == name) {
+        LogStep(context, "DllName", {installed.path, " names ", name}, "ok");
+        return true;
+    }
     const bool written = LogCall(context, "DllName", {"write ", name, " to ", installed.path},
                                  Checked(installed.Write("Main", "DllName", name)));
     installed.Flush();

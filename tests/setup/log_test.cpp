@@ -232,7 +232,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-install", "copy", package_ + "toolbar.ini to " + installed + "toolbar.ini", "ok"},
         {"-install", "copy", package_ + "uninstall.exe to " + installed + "uninstall.exe", "ok"},
         {"-install", "copy", package_ + "SampleBar.dll to " + installed + "SampleBar.dll", "ok"},
-        {"-install", "DllName", "write SampleBar.dll to " + installed + "toolbar.ini", "ok"},
+        {"-install", "DllName", installed + "toolbar.ini names SampleBar.dll", "ok"},
         {"-install", "register main module", installed + "SampleBar.dll", "ok"},
         {"-install", "installed version", "write HKCU\\Software\\SampleBar InsVer = 3", "ok"},
         {"-install", "class name", "", "ok"},
