@@ -17,9 +17,17 @@ endfunction()
 
 # Code that goes into a deliverable neither throws nor asks for type
 # information; without the personality routine the exception runtime stays out.
+# On i686 nothing unwinds through it either (the system's own exception
+# handling there walks a chain on the stack, not tables), so it carries no
+# unwind tables: they were a quarter of the setup program. x86_64 keeps them:
+# the system walks them to dispatch any exception, the entry-point guard's too.
+set(SLIM_CODE_OPTIONS -fno-exceptions -fno-rtti)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  list(APPEND SLIM_CODE_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
 function(use_slim_code target)
   if(WIN32)
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+    target_compile_options(${target} PRIVATE ${SLIM_CODE_OPTIONS})
   endif()
 endfunction()
 
