@@ -7,16 +7,20 @@
 
 The picture is a rust-coloured rounded tile with a white "K", drawn from a few
 shapes in a unit square at each size (16, 32 and 48 pixels, 32 bits per pixel
-with an alpha channel), smoothed by sampling each pixel 4 x 4 times. The .ico
-is kept in the repository so that the build needs no script; the build and the
-tests check that it is exactly what this script draws.
+with an alpha channel), smoothed by sampling each pixel 4 x 4 times. Each image
+is stored PNG-compressed, as Windows reads icons since Vista: about 2 KB in all
+instead of 15 KB of bitmaps, which the setup program would carry. The .ico is
+kept in the repository so that the build needs no script; a test checks that
+it holds exactly the pictures this script draws.
 """
 import os
 import struct
 import sys
+import zlib
 
 SIZES = (16, 32, 48)
 SAMPLES = 4  # per pixel and axis
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 TILE_TOP = (222, 112, 42)  # RGB
 TILE_BOTTOM = (160, 66, 22)
@@ -59,7 +63,7 @@ def in_letter(x, y):
 
 
 def pixel(size, column, row):
-    """(B, G, R, A) of one pixel: the tile's share gives the alpha, the letter's
+    """(R, G, B, A) of one pixel: the tile's share gives the alpha, the letter's
     share of the tile mixes white into the tile's colour (straight alpha)."""
     tile = letter = 0
     for sy in range(SAMPLES):
@@ -76,25 +80,25 @@ def pixel(size, column, row):
     background = [top + (bottom - top) * shade for top, bottom in zip(TILE_TOP, TILE_BOTTOM)]
     rgb = [round((letter * fore + (tile - letter) * back) / tile) for fore, back in zip(LETTER, background)]
     alpha = round(255 * tile / (SAMPLES * SAMPLES))
-    return (rgb[2], rgb[1], rgb[0], alpha)
+    return (rgb[0], rgb[1], rgb[2], alpha)
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def draw(size):
+    """The picture's rows, top down, each a row of (R, G, B, A)."""
+    return [[pixel(size, column, row) for column in range(size)] for row in range(size)]
 
 
 def icon_image(size):
-    """One icon image: BITMAPINFOHEADER (height doubled for the mask), the
-    colour rows bottom up, then the 1-bit mask (1 = transparent), each mask row
-    padded to 32 bits."""
-    rows = [[pixel(size, column, row) for column in range(size)] for row in range(size)]
-    colour = b"".join(bytes(channel for p in rows[row] for channel in p) for row in reversed(range(size)))
-    mask_row_bytes = (size + 31) // 32 * 4
-    mask = bytearray()
-    for row in reversed(range(size)):
-        bits = bytearray(mask_row_bytes)
-        for column, p in enumerate(rows[row]):
-            if p[3] == 0:
-                bits[column // 8] |= 0x80 >> (column % 8)
-        mask += bits
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
-    return header + colour + bytes(mask)
+    """One icon image as a PNG file: 8-bit RGBA, rows unfiltered."""
+    rows = draw(size)
+    scanlines = b"".join(b"\0" + bytes(channel for p in row for channel in p) for row in rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (PNG_SIGNATURE + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(scanlines, 9)) +
+            png_chunk(b"IEND", b""))
 
 
 def icon_file():
@@ -108,14 +112,53 @@ def icon_file():
     return directory + entries + b"".join(images)
 
 
+def images_of(data):
+    """{size: rows} of an .ico written by icon_file(); ValueError for anything else.
+    Compares pictures, not bytes: another zlib may compress the same rows otherwise."""
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if (reserved, kind) != (0, 1):
+        raise ValueError("not an icon file")
+    images = {}
+    for index in range(count):
+        width, height, _, _, planes, bits, length, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * index)
+        png = data[offset:offset + length]
+        if not png.startswith(PNG_SIGNATURE) or (planes, bits) != (1, 32):
+            raise ValueError(f"image {index} is not a 32-bit PNG image")
+        position, idat, header = len(PNG_SIGNATURE), b"", None
+        while position < len(png):
+            (chunk_length,) = struct.unpack_from(">I", png, position)
+            chunk_kind = png[position + 4:position + 8]
+            chunk = png[position + 8:position + 8 + chunk_length]
+            if chunk_kind == b"IHDR":
+                header = struct.unpack(">IIBBBBB", chunk)
+            elif chunk_kind == b"IDAT":
+                idat += chunk
+            position += 12 + chunk_length
+        size = width or 256
+        if header != (size, height or 256, 8, 6, 0, 0, 0):
+            raise ValueError(f"image {index} is not {size} pixels square in 8-bit RGBA")
+        scanlines = zlib.decompress(idat)
+        stride = 1 + 4 * size
+        if len(scanlines) != stride * size or any(scanlines[row * stride] != 0 for row in range(size)):
+            raise ValueError(f"image {index}: rows of another length or filtered")
+        images[size] = [[tuple(scanlines[row * stride + 1 + 4 * column:row * stride + 5 + 4 * column])
+                         for column in range(size)] for row in range(size)]
+    return images
+
+
 def main(arguments):
     here = os.path.dirname(os.path.abspath(__file__))
     if arguments[:1] == ["--check"] and len(arguments) == 2:
         with open(arguments[1], "rb") as existing:
-            if existing.read() != icon_file():
-                print(f"{arguments[1]} is not what {__file__} draws: run it to remake the icon")
-                return 1
-        print(f"{arguments[1]} is what the script draws ({', '.join(map(str, SIZES))} pixels)")
+            try:
+                same = images_of(existing.read()) == {size: draw(size) for size in SIZES}
+            except (ValueError, struct.error, zlib.error) as error:
+                print(f"{arguments[1]}: {error}")
+                same = False
+        if not same:
+            print(f"{arguments[1]} is not what {__file__} draws: run it to remake the icon")
+            return 1
+        print(f"{arguments[1]} holds what the script draws ({', '.join(map(str, SIZES))} pixels)")
         return 0
     if len(arguments) > 1 or arguments[:1] == ["--check"]:
         print(__doc__)
