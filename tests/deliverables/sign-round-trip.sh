@@ -113,7 +113,8 @@ check_signed() {  # FILE [extra verify options]: a valid signature and well-form
 for name in $binaries; do
     cmp -s "$dist/$name" "$signed/$name" && fail "$signed/$name is unchanged"
     check_signed "$signed/$name" -TSA-CAfile authority.pem
-    grep -q 'Timestamp time:' verified.log || fail "$signed/$name: no time stamp"
+    # osslsigncode 2.9 and 2.5 (Debian 12's own) report a time stamp each in their words.
+    grep -Eq 'Timestamp time:|The signature is timestamped:' verified.log || fail "$signed/$name: no time stamp"
     check_signed "pem/$name"
 done
 cmp -s "$dist/Kestrova.ini" "$signed/Kestrova.ini" || fail "Kestrova.ini was changed"
