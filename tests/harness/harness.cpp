@@ -55,7 +55,8 @@ UniqueRegKey CreateKey(HKEY root, const std::string& key) {
     UniqueRegKey opened;
     const LONG status =
         RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr);
-    if (status != ERROR_SUCCESS) throw std::runtime_error("cannot create key " + key + " (error " + std::to_string(status) + ")");
+    if (status != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create key " + key + " (error " + std::to_string(status) + ")");
     return opened;
 }
 
