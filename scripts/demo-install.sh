@@ -2,30 +2,49 @@
 # The install part of the demo: installs the sample toolbar package with
 # "uninstall.exe -install" in a throwaway Wine prefix and shows what it did.
 #   demo-install.sh PREFIX DIST_FOLDER BUILD_FOLDER
-# DIST_FOLDER holds uninstall.exe; BUILD_FOLDER is the win64 build tree with the
-# sample package (fixtures/package) and the browser stand-in (fixtures/recorder.exe).
+# DIST_FOLDER holds uninstall.exe; BUILD_FOLDER is the build tree of the same
+# target (win32 or win64) with the sample package (fixtures/package) and the
+# browser stand-in (fixtures/recorder.exe).
 set -eu
 cd "$(dirname "$0")/.."
+# Prints its arguments as they are: the texts here are full of backslashes.
+say() { printf '%s\n' "$*"; }
 prefix=$(realpath -m "$1")
 dist=$(realpath -m "$2")
-build=$(realpath -m "${3:-build/win64}")
+build=$(realpath -m "${3:-build/win32}")
 package="$build/fixtures/package"
 recorder="$build/fixtures/recorder.exe"
 for needed in "$dist/uninstall.exe" "$package/toolbar.ini" "$recorder"; do
     if [ ! -f "$needed" ]; then
-        say "demo-install: $needed is missing; build the win64 preset first" >&2
+        say "demo-install: $needed is missing; build its preset first" >&2
         exit 1
     fi
 done
 [ -f "$prefix/system.reg" ] || tools/wine/prefix.sh up "$prefix"
 
 run() { tools/wine/run.sh "$prefix" "$@"; }
-# Prints its arguments as they are: the texts here are full of backslashes.
-say() { printf '%s\n' "$*"; }
 drive_c="$prefix/drive_c"
+# The registry view of the setup program: a 32-bit program's HKLM\Software and
+# HKCR\CLSID are the system's 32-bit ones (Wow6432Node).
+machine=$(python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read(4096)
+print(hex(struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0]))' "$dist/uninstall.exe")
+case "$machine" in
+0x14c) view=/reg:32 ;;
+*) view=/reg:64 ;;
+esac
+# A folder that the system names in its Windows\CurrentVersion key, in that view.
+system_folder() {
+    run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v "$1" $view | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_SZ *//p"
+}
+# A Windows path below C:\ as a path relative to drive_c.
+here() { printf '%s' "${1#?:\\}" | tr '\\' /; }
+program_files=$(system_folder ProgramFilesDir)
+common_files=$(system_folder CommonFilesDir)
 # Values of a registry key as "name = data", one a line ("(Default)" for the unnamed value).
 values() {
-    run reg query "$1" 2>/dev/null | tr -d '\r' |
+    run reg query "$1" $view 2>/dev/null | tr -d '\r' |
         awk -F'    ' 'NF >= 4 && $2 != "" { v = $4; for (i = 5; i <= NF; i++) v = v "    " $i; printf "      %s = %s\n", $2, v }'
 }
 ini_value() { tr -d '\r' < "$1" | sed -n "s/^$2=//p" | head -n 1; }
@@ -72,18 +91,22 @@ for _ in $(seq 1 100); do
 done
 sleep 1
 
-install_folder="Program Files/$key"
+install_folder="$(here "$program_files")/$key"
 say
-say "Files in the install folder C:\\Program Files\\$key\\:"
+say "Files in the install folder $program_files\\$key\\ (registry view $view):"
 (cd "$drive_c/$install_folder" && find . -mindepth 1 | sed 's|^\./||' | sort |
     while read -r f; do if [ -d "$f" ]; then echo "$f/"; else echo "$f"; fi; done | sed 's|/|\\|g; s/^/  /')
 say "  toolbar.ini now names the main module: DllName=$(ini_value "$drive_c/$install_folder/toolbar.ini" DllName)"
 say "Shared scanner module:"
-(cd "$drive_c/Program Files/Common Files" && find scanner -type f | sed 's|/|\\|g; s/^/  C:\\Program Files\\Common Files\\/')
+(cd "$drive_c/$(here "$common_files")" && find scanner -type f | sed 's|/|\\|g' | while read -r f; do say "  $common_files\\$f"; done)
 
 class=$(class_id "$key")
 say
-say "Registry entries written:"
+if [ "$view" = /reg:32 ]; then
+    say "Registry entries written (as a 32-bit program sees them: HKLM\\Software and HKCR\\CLSID lie under Wow6432Node):"
+else
+    say "Registry entries written:"
+fi
 for entry in "HKCU\\Software\\$key" "HKCR\\CLSID\\$class" \
              "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" "HKCR\\tivra\\$key"; do
     say "  $entry"

@@ -1,21 +1,31 @@
 #!/bin/sh
-# The main job, shown end to end under Wine in a throwaway prefix:
-# builds both targets into dist/, then runs the deliverables as a user would.
+# The main job, shown end to end under Wine in a throwaway prefix: builds the
+# shipping 32-bit target into dist/win32, then runs it as a user would.
+# DEMO_TARGET=win64 shows the 64-bit build instead; DEMO_PRESETS names further
+# presets to build beside it.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+target=${DEMO_TARGET:-win32}
+case "$target" in
+win32) view=/reg:32 ;;
+win64) view=/reg:64 ;;
+*) echo "DEMO_TARGET is win32 or win64, not $target" >&2; exit 2 ;;
+esac
 scripts/setup.sh
 log="$root/build/demo-build.log"
 mkdir -p "$root/build"
-for preset in win64 ${DEMO_PRESETS:-win32}; do
+for preset in "$target" ${DEMO_PRESETS:-}; do
     if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j2; } >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "The $preset build failed (whole log: $log)."
         exit 1
     fi
 done
-echo "Built:"
-ls -l dist/win64 dist/win32 | sed 's/^/  /'
+dist="$root/dist/$target"
+build="$root/build/$target"
+echo "Built ($target):"
+ls -l "$dist" | sed 's/^/  /'
 
 prefix="$root/build/demo/prefix"
 tools/wine/prefix.sh up "$prefix"
@@ -23,18 +33,25 @@ run() { tools/wine/run.sh "$prefix" "$@"; }
 drive_c="$prefix/drive_c"
 # Lists a tree as paths relative to the drive, links marked with "@".
 list() { (cd "$drive_c" && find "$@" \( -type l -printf '%p@\n' \) -o -print | sort); }
+# The Program Files folder that the setup program of this target is shown
+# (C:\Program Files (x86) for a 32-bit program), as the system answers, and
+# the same folder relative to drive_c.
+program_files=$(run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v ProgramFilesDir $view |
+    tr -d '\r' | sed -n 's/^ *ProgramFilesDir *REG_SZ *//p')
+program_files_here=$(printf '%s' "${program_files#?:\\}" | tr '\\' /)
+echo "Program Files folder of the $target setup program: $program_files"
 
 # --- Deferred deletion: "uninstall -df <folder>" as Windows runs it at the next start
 echo
 echo "=== uninstall.exe -df: deleting a program folder ==="
-demo="Program Files/DemoBar"
+demo="$program_files_here/DemoBar"
 mkdir -p "$drive_c/$demo/Cache/skins" "$drive_c/$demo/locked" "$drive_c/users/demo-data"
 echo data > "$drive_c/users/demo-data/letters.txt"
 for f in DemoBar.dll toolbar.ini Cache/skins/blue.css Cache/logo.ico locked/readonly.txt; do echo x > "$drive_c/$demo/$f"; done
 chmod a-w "$drive_c/$demo/locked/readonly.txt"
 ln -s "$drive_c/users/demo-data" "$drive_c/$demo/link-to-user-data"
 before=$(list "$demo" users/demo-data)
-run "$root/dist/win64/uninstall.exe" -df "C:\\Program Files\\DemoBar\\"
+run "$dist/uninstall.exe" -df "$program_files\\DemoBar\\"
 after=$(list "$demo" users/demo-data)
 echo "Deleted:"
 printf '%s\n' "$before" | grep -vxF -e "$(printf '%s\n' "$after")" | sed 's/^/  - /' || true
@@ -43,35 +60,35 @@ printf '%s\n' "$after" | sed 's/^/  + /'
 
 echo
 echo "=== uninstall.exe -df refuses a folder outside the program folders ==="
-run "$root/dist/win64/uninstall.exe" -df "C:\\users\\demo-data\\" 
+run "$dist/uninstall.exe" -df "C:\\users\\demo-data\\"
 echo "C:\\users\\demo-data after the refused request:"
 list users/demo-data | sed 's/^/  + /'
 chmod u+w "$drive_c/$demo/locked/readonly.txt"
 
 # --- Install
-scripts/demo-install.sh "$prefix" "$root/dist/win64" "$root/build/win64"
+scripts/demo-install.sh "$prefix" "$dist" "$build"
 
 # --- Uninstall, as a parent does it from the list of installed programs
 echo
 echo "=== uninstall.exe -uninstall -prompt: the supervisor removes the toolbar ==="
 # The shell's handler of web addresses is the demo browser too (it opens the farewell page).
 run reg add 'HKCR\http\shell\open\command' /ve /d '"C:\DemoBrowser\browser.exe" "%1"' /f >/dev/null 2>&1
-run "$root/build/win64/tools/demo/uninstall_demo.exe" SampleBar "demo-parent-42" | tr -d '\r'
+run "$build/tools/demo/uninstall_demo.exe" SampleBar "demo-parent-42" | tr -d '\r'
 sleep 2
 echo "Pages the browser was asked to open:"
 sed 's/^/  /' "$drive_c/DemoBrowser/recorder.log" 2>/dev/null | tr -d '\r' || true
-echo "Left in C:\\Program Files\\SampleBar\\ until the next start (Cache is gone):"
-(cd "$drive_c/Program Files/SampleBar" && find . -mindepth 1 | sed 's|^\./|  |' | sort)
+echo "Left in $program_files\\SampleBar\\ until the next start (Cache is gone):"
+(cd "$drive_c/$program_files_here/SampleBar" && find . -mindepth 1 | sed 's|^\./|  |' | sort)
 
 echo
 echo "=== The next system start (Wine's boot runs the RunOnce entries) ==="
 run wineboot -r
-if [ -d "$drive_c/Program Files/SampleBar" ]; then
-    echo "C:\\Program Files\\SampleBar\\ is still there:"
-    (cd "$drive_c/Program Files/SampleBar" && find . | sed 's/^/  /')
+if [ -d "$drive_c/$program_files_here/SampleBar" ]; then
+    echo "$program_files\\SampleBar\\ is still there:"
+    (cd "$drive_c/$program_files_here/SampleBar" && find . | sed 's/^/  /')
 else
-    echo "C:\\Program Files\\SampleBar\\ is gone; C:\\Program Files holds:"
-    ls "$drive_c/Program Files" | sed 's/^/  /'
+    echo "$program_files\\SampleBar\\ is gone; $program_files holds:"
+    ls "$drive_c/$program_files_here" | sed 's/^/  /'
 fi
 echo "The temporary copy that ran stays: $(cd "$drive_c" && find users -name uninstall.exe | head -n 1)"
 echo

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Sets up the machine, then builds and tests every preset:
 #   native  the pure core with AddressSanitizer and UndefinedBehaviorSanitizer
-#   win64   the deliverables and their tests under Wine
+#   win64   the 64-bit deliverables, their tests under Wine and static checks
 #   fuzz    a bounded libFuzzer run of every fuzz target of the pure core
-#   win32   the 32-bit deliverables, checked statically
+#   win32   the 32-bit deliverables (the shipping build): the same tests under
+#           Wine's 32-bit side, and the same static checks plus the 32-bit ones
 # Ends with one line "N passed, N failed" over all presets; exits non-zero on any failure.
 set -u
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ failed=0
 status=0
 for preset in native fuzz win64 win32; do
     echo "=== $preset ==="
+    preset_started=$(date +%s)
     if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2; }; then
         echo "build of $preset failed"
         status=1
@@ -21,6 +23,7 @@ for preset in native fuzz win64 win32; do
     fi
     log=$(mktemp)
     ctest --preset "$preset" 2>&1 | tee "$log"
+    echo "$preset: $(( $(date +%s) - preset_started )) s to build and test"
     summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
     if [ -z "$summary" ]; then
         echo "ctest of $preset gave no summary"

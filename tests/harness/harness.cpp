@@ -55,9 +55,10 @@ std::string WindowText(HWND window) {
 
 UniqueRegKey CreateKey(HKEY root, const std::string& key) {
     UniqueRegKey opened;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr) !=
-        ERROR_SUCCESS)
-        throw std::runtime_error("cannot create key " + key);
+    const LONG status =
+        RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, opened.put(), nullptr);
+    if (status != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create key " + key + " (error " + std::to_string(status) + ")");
     return opened;
 }
 
@@ -110,6 +111,28 @@ std::string FreshFolder(const std::string& name) {
     std::string folder = "C:\\tests\\" + name + "\\";
     RemoveTree(folder);
     MakeFolders(folder);
+    return folder;
+}
+
+namespace {
+// A folder named by the environment that the system gave this process.
+std::string FolderFromEnvironment(const char* variable) {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetEnvironmentVariableA(variable, buffer, sizeof buffer);
+    if (length == 0 || length >= sizeof buffer) throw std::runtime_error(std::string("no ") + variable + " folder");
+    std::string folder(buffer, length);
+    if (folder.back() != '\\') folder += '\\';
+    return folder;
+}
+}  // namespace
+
+std::string ProgramFilesFolder() {
+    static const std::string folder = FolderFromEnvironment("ProgramFiles");
+    return folder;
+}
+
+std::string CommonFilesFolder() {
+    static const std::string folder = FolderFromEnvironment("CommonProgramFiles");
     return folder;
 }
 
@@ -294,9 +317,17 @@ static void RunUnixCommand(const std::string& commandLine, const std::function<b
     std::string line = commandLine;
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot run " + commandLine);
-    UniqueKernelHandle processHandle(process.hProcess);
-    UniqueKernelHandle threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.get(), 10000);
+    // For a Unix program Wine returns no process handle and leaves the rest of
+    // `process` undefined: its "thread handle" can be the value of another open
+    // handle of this process (a 32-bit test lost its HKEY_CLASSES_ROOT that way).
+    // So the handles are owned only when there is a process handle.
+    UniqueKernelHandle processHandle;
+    UniqueKernelHandle threadHandle;
+    if (process.hProcess) {
+        processHandle.reset(process.hProcess);
+        threadHandle.reset(process.hThread);
+        WaitForSingleObject(processHandle.get(), 10000);
+    }
     for (int attempt = 0; attempt < 250 && !done(); ++attempt) Sleep(20);
     if (!done()) throw std::runtime_error("failed: " + commandLine);
 }

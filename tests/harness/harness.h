@@ -22,6 +22,12 @@ std::string BuildFolder();
 std::string TempFolder();
 // A fresh, empty folder under C:\ for one test; removed and made anew.
 std::string FreshFolder(const std::string& name);
+// The Program Files and Common Files folders that programs of this build's
+// bitness are shown, ending in a backslash: a 32-bit program on a 64-bit
+// system gets "C:\Program Files (x86)\". The system's answer at the start of
+// the test program, not changed by tests that rewrite ProgramFilesDir.
+std::string ProgramFilesFolder();
+std::string CommonFilesFolder();
 
 // ---- registry ----------------------------------------------------------
 struct RegValue {

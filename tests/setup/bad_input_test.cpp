@@ -31,7 +31,7 @@ namespace {
 const std::string kCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
 const std::string kRunOnce = kCurrentVersion + "\\RunOnce";
 const std::string kUninstallKeys = kCurrentVersion + "\\Uninstall";
-const std::string kProgramFiles = "C:\\Program Files\\";
+const std::string kProgramFiles = ProgramFilesFolder();
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
 const std::string kPrompt = "Remove the bad input bar?";
 const std::string kFallback = "fallbak";  // the fallback password setting of the staged toolbar.ini
@@ -206,7 +206,7 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
     const std::string package = Folder("C:\\tests\\BadInIni\\");
     Bystanders bystanders;
     bystanders.Plant("C:\\tests\\keep-BadInIni.txt");
-    bystanders.Plant("C:\\Program Files\\BadInIniKeep\\keep.txt");
+    bystanders.Plant(kProgramFiles + "BadInIniKeep\\keep.txt");
 
     const std::string garbage = std::string("\0\x01\x02\xff\xfe\x80[Ma\0in]\r\nModuleKey\0=x\r\n\x9d\xe9", 30) +
                                 std::string(5000, '\xff') + std::string(100, '\0');
@@ -290,8 +290,8 @@ void ExpectFileListNamesStayInside(BadInput& test, const std::vector<const char*
     Bystanders bystanders;
     bystanders.Plant(area + "above.txt");                                  // above the package
     bystanders.Plant("C:\\tests\\BadInFilesKeep\\keep.txt");               // beside it
-    bystanders.Plant("C:\\Program Files\\BadInFilesKeep\\keep.txt");       // beside the install folder
-    bystanders.Plant("C:\\Program Files\\keep-BadInFiles.txt");            // above it
+    bystanders.Plant(kProgramFiles + "BadInFilesKeep\\keep.txt");       // beside the install folder
+    bystanders.Plant(kProgramFiles + "keep-BadInFiles.txt");            // above it
     for (const char* name : names) {
         SCOPED_TRACE(name);
         bystanders.Replant();
@@ -355,7 +355,7 @@ TEST_F(BadInput, RegistryValuesOfTheWrongTypeSizeOrLetters) {
     server.SetReply({ReplyKind::Answer, 404, "no"});
     ProxyThrough proxy(server.Port());
     Bystanders bystanders;
-    bystanders.Plant("C:\\Program Files\\BadInRegKeep\\keep.txt");
+    bystanders.Plant(kProgramFiles + "BadInRegKeep\\keep.txt");
     const auto set = [](HKEY root, const std::string& path, const char* name, DWORD type, const std::string& data) {
         return [=] { SetRegValue(root, path, name, type, data); };
     };
@@ -672,8 +672,8 @@ TEST_F(BadTrees, DeferredDeletionOfTreesThatResist) {
     const std::string root = kProgramFiles + "BadInTree\\";
     Own(root);
     Bystanders bystanders;
-    bystanders.Plant("C:\\Program Files\\BadInTreeKeep\\keep.txt");
-    bystanders.Plant("C:\\Program Files\\keep-BadInTree.txt");
+    bystanders.Plant(kProgramFiles + "BadInTreeKeep\\keep.txt");
+    bystanders.Plant(kProgramFiles + "keep-BadInTree.txt");
     for (const auto& [what, build] : kTrees) {
         SCOPED_TRACE(what);
         RemoveTreeLong(root);
@@ -693,8 +693,8 @@ TEST_F(BadTrees, UninstallDeletesWhatItCanOfTheCache) {
     const std::string key = "BadInTreeC";
     Use(key);
     Bystanders bystanders;
-    bystanders.Plant("C:\\Program Files\\BadInTreeCKeep\\keep.txt");
-    bystanders.Plant("C:\\Program Files\\keep-BadInTreeC.txt");
+    bystanders.Plant(kProgramFiles + "BadInTreeCKeep\\keep.txt");
+    bystanders.Plant(kProgramFiles + "keep-BadInTreeC.txt");
     for (const auto& [what, build] : kTrees) {
         SCOPED_TRACE(what);
         const std::string folder = Installed(key, IniText(key));
@@ -829,9 +829,9 @@ TEST_F(BadInput, PasswordServerThatRefusesOrFloodsNeverHoldsTheDelivery) {
 TEST_F(BadInput, FileListNamesNeverLeadTheUninstallOutOfCache) {
     const std::string key = "BadInUnreg";
     Use(key);
-    const std::string bystanderModule = "C:\\Program Files\\BadInUnregKeep\\BystanderHelper.dll";
+    const std::string bystanderModule = kProgramFiles + "BadInUnregKeep\\BystanderHelper.dll";
     Bystanders bystanders;
-    bystanders.Plant("C:\\Program Files\\BadInUnregKeep\\keep.txt");
+    bystanders.Plant(kProgramFiles + "BadInUnregKeep\\keep.txt");
     CopyFileOrFail(SamplePackageFolder() + "SampleHelper.dll", bystanderModule);
     struct RemoveModule {
         std::string path;
@@ -845,14 +845,14 @@ TEST_F(BadInput, FileListNamesNeverLeadTheUninstallOutOfCache) {
         ASSERT_TRUE(entry);
         ASSERT_EQ(entry(), S_OK);
     };
-    const char* names[] = {
+    const std::string names[] = {
         "..\\..\\BadInUnregKeep\\BystanderHelper.dll",
         "../../BadInUnregKeep/BystanderHelper.dll",
-        "..\\..\\..\\Program Files\\BadInUnregKeep\\BystanderHelper.dll",
-        "C:\\Program Files\\BadInUnregKeep\\BystanderHelper.dll",
+        "..\\..\\..\\" + bystanderModule.substr(3),  // up to the drive's root and down again
+        bystanderModule,
         "NUL",
     };
-    for (const char* name : names) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string folder = Installed(
             key, IniText(key, "Bad Input Bar", std::string("CacheHelper.dll=register\r\n") + name + "=register\r\n"));

@@ -21,14 +21,14 @@ const std::string kCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersio
 const std::string kRunOnce = kCurrentVersion + "\\RunOnce";
 const std::string kUninstallKeys = kCurrentVersion + "\\Uninstall\\";
 const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
-const std::string kScannerFolder = "C:\\Program Files\\Common Files\\scanner\\";
+const std::string kScannerFolder = CommonFilesFolder() + "scanner\\";
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
 const std::string kPage = "http://www.example.test/installed.html";
 
 std::string ClassKey(const std::string& moduleKey) {
     return "CLSID\\" + FormatClassId(DeriveClassIdBytes(moduleKey));
 }
-std::string InstallFolderOf(const std::string& moduleKey) { return "C:\\Program Files\\" + moduleKey + "\\"; }
+std::string InstallFolderOf(const std::string& moduleKey) { return ProgramFilesFolder() + moduleKey + "\\"; }
 
 std::vector<std::string> Sorted(std::vector<std::string> entries) {
     std::sort(entries.begin(), entries.end());
@@ -263,7 +263,7 @@ TEST_F(InstallTest, CleanInstallPutsEverythingInPlace) {
     EXPECT_EQ(StoredString(HKEY_CURRENT_USER, base, "AddOpt"), "safe-search");
     EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "DisplayName"), "Sample Bar");
     EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "UninstallString"),
-              "\"C:\\Program Files\\KInstClean\\uninstall.exe\" -uninstall -prompt");
+              "\"" + InstallFolderOf("KInstClean") + "uninstall.exe\" -uninstall -prompt");
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key_).has_value());
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base));
     // Modules: the FileList module from the install folder, the bundle module

@@ -16,7 +16,7 @@ const char kModuleKey[] = "SampleBar";
 const char kBaseKey[] = "Software\\SampleBar";
 const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
 const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const char kInstallFolder[] = "C:\\Program Files\\SampleBar\\";
+const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kPassword[] = "lifecycle";
 
 class Lifecycle : public ::testing::Test {
@@ -35,7 +35,7 @@ protected:
         WritePrivateProfileStringA("Main", "UninstalledPage", nullptr, (package_ + "toolbar.ini").c_str());
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, (package_ + "toolbar.ini").c_str());
         // Bystanders that must survive everything.
-        WriteFileBytes("C:\\Program Files\\Bystander\\keep.txt", "keep");
+        WriteFileBytes(ProgramFilesFolder() + "Bystander\\keep.txt", "keep");
         WriteFileBytes("C:\\users\\lifecycle-data\\keep.txt", "keep");
     }
 
@@ -43,7 +43,7 @@ protected:
         CleanUp();
         if (savedBrowser_)
             SetRegValue(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", savedBrowser_->type, savedBrowser_->data);
-        RemoveTree("C:\\Program Files\\Bystander");
+        RemoveTree(ProgramFilesFolder() + "Bystander");
         RemoveTree("C:\\users\\lifecycle-data");
     }
 
@@ -57,7 +57,7 @@ protected:
         DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
         RemoveTree(kInstallFolder);
-        RemoveTree("C:\\Program Files\\Common Files\\scanner");
+        RemoveTree(CommonFilesFolder() + "scanner");
     }
 
     // Installs the package; then, unless `parentSetsPassword` is false, the
@@ -104,10 +104,10 @@ TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));  // the copy that ran stays
-    EXPECT_TRUE(FileExists("C:\\Program Files\\Bystander\\keep.txt"));
+    EXPECT_TRUE(FileExists(ProgramFilesFolder() + "Bystander\\keep.txt"));
     EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
     EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
-    EXPECT_TRUE(FolderExists("C:\\Program Files\\Common Files"));
+    EXPECT_TRUE(FolderExists(CommonFilesFolder()));
 }
 
 TEST_F(Lifecycle, AToolbarWhoseParentSetNoPasswordIsUninstalledWithTheFallback) {

@@ -20,7 +20,7 @@ namespace {
 
 const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const std::string kScannerServer = kScannerClass + "\\InprocServer32";
-const std::string kScannerFolder = "C:\\Program Files\\Common Files\\scanner\\";
+const std::string kScannerFolder = CommonFilesFolder() + "scanner\\";
 const std::string kScannerTarget = kScannerFolder + "tivra.dll";
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
 

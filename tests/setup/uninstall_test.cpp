@@ -27,7 +27,7 @@ const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Un
 const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
-const char kInstallFolder[] = "C:\\Program Files\\SampleBar\\";
+const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kPassword[] = "Tr0ub4dor &3";
 const char kHomeUrl[] = "http://www.example.test/";
 
@@ -132,7 +132,7 @@ protected:
         DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
         DeleteRegTree(HKEY_CURRENT_USER, kFixtureMarkers);
         RemoveTree(kInstallFolder);
-        RemoveTree("C:\\Program Files\\Common Files\\scanner");
+        RemoveTree(CommonFilesFolder() + "scanner");
     }
 
     void Install() {
@@ -190,7 +190,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));          // main module, in process
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
-    EXPECT_FALSE(FileExists("C:\\Program Files\\Common Files\\scanner\\tivra.dll"));
+    EXPECT_FALSE(FileExists(CommonFilesFolder() + "scanner\\tivra.dll"));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));  // FileList "register"
     // The bundle's unregistration is started, not waited for.
     WaitUntil([] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); });
@@ -201,7 +201,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
     EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass"));  // the toolbar's own, never touched
     EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
-              "\"" + tempCopy + "\" -df \"C:\\Program Files\\SampleBar\\\"");
+              "\"" + tempCopy + "\" -df \"" + kInstallFolder + "\"");
     EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey)->type, DWORD(REG_SZ));
     EXPECT_TRUE(FileExists(tempCopy));
 

@@ -18,8 +18,15 @@ stop() {
     fi
 }
 
+# With the 32-bit Wine installed a golden prefix must be a WoW64 one (booted
+# after that install); an older one is made anew.
+golden_ready() {
+    [ -f "$golden/.ready" ] || return 1
+    [ ! -e /usr/lib/wine/wine ] || [ -f "$golden/drive_c/windows/syswow64/kernel32.dll" ]
+}
+
 make_golden() {
-    [ -f "$golden/.ready" ] && return 0
+    golden_ready && return 0
     stop "$golden"
     rm -rf "$golden"
     mkdir -p "$golden"
