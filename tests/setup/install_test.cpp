@@ -567,9 +567,9 @@ TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
             "UninstallString REG_SZ \"" + program + "\" -uninstall -prompt",
         };
     };
-    // A link in the install folder to a megabyte elsewhere is not the toolbar's.
+    // A link in the install folder to 8 MB elsewhere is not the toolbar's.
     const std::string elsewhere = FreshFolder(key_ + "-shell");
-    WriteFileBytes(elsewhere + "big.bin", std::string(1 << 20, 'x'));
+    WriteFileBytes(elsewhere + "big.bin", std::string(8 << 20, 'x'));
     MakeFolders(folder);
     MakeFolderLink(folder + "elsewhere", elsewhere);
     // A package that names its version and publisher, then a reinstall of one
@@ -589,7 +589,7 @@ TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
         EXPECT_TRUE(run.dialogs.empty());
         const DWORD kilobytes = KilobytesBelow(folder);
         EXPECT_GT(kilobytes, ReadFileBytes(program).value_or("").size() / 1024);  // the program and more
-        EXPECT_LT(kilobytes, 1024u);  // not the megabyte behind the link
+        EXPECT_LT(kilobytes, 8192u);  // not the 8 MB behind the link
         std::vector<std::string> expected = common(kilobytes);
         expected.insert(expected.end(), c.named.begin(), c.named.end());
         EXPECT_EQ(EntryAsShown(entry), Sorted(expected));

@@ -31,7 +31,7 @@ const char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion"
 const char kBaseKey[] = "Software\\SampleBar";
 const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
 const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const char kInstallFolder[] = "C:\\Program Files\\SampleBar\\";
+const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kLogFolder[] = "C:\\kestrova-logs\\";
 
 // One line of the log, split at its separators.
@@ -147,7 +147,7 @@ protected:
         DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
         RemoveTree(kInstallFolder);
-        RemoveTree("C:\\Program Files\\Common Files\\scanner");
+        RemoveTree(CommonFilesFolder() + "scanner");
     }
 
     RunResult Install() {
@@ -284,7 +284,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
 TEST_F(SetupLog, AFailedStepCarriesTheSystemsErrorCodeAndText) {
     const std::string logFile = std::string(kLogFolder) + "setup.log";
     const std::string blocker = std::string(kLogFolder) + "a-file";
-    const std::string cache = std::string(kInstallFolder) + "Cache\\";
+    const std::string cache = kInstallFolder + "Cache\\";
     const struct {
         const char* name;
         std::function<void(const std::string& package)> arrange;
@@ -298,7 +298,7 @@ TEST_F(SetupLog, AFailedStepCarriesTheSystemsErrorCodeAndText) {
          Box("Setup", "Cannot copy  to " + cache + "missing.dll", Icon::Warning, {IDOK})},
         {"the main module refuses its registration",
          [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); },
-         {"-install", "register main module", std::string(kInstallFolder) + "SampleBar.dll",
+         {"-install", "register main module", kInstallFolder + "SampleBar.dll",
           SystemFailure(static_cast<DWORD>(E_FAIL), "0x80004005")},
          Box("Setup", "Cannot register SampleBar.dll", Icon::Warning, {IDOK})},
         {"Program Files lies below a file",

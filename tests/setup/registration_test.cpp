@@ -286,7 +286,7 @@ protected:
         context_.moduleKey = "KRegScanner";
         context_.programFolder = FreshFolder("KRegScanner");
         context_.installFolder = context_.programFolder + "install\\";
-        context_.commonFilesFolder = "C:\\Program Files\\Common Files";
+        context_.commonFilesFolder = CommonFilesFolder();
         MakeFolders(context_.installFolder + "Cache");
     }
     void TearDown() override {
