@@ -4,13 +4,25 @@
 
 #include "kestrova.h"
 
+namespace {
+
+// The library's own module handle: the base of the allocation that holds this
+// function's code. (GetModuleHandleEx would tell the same, but it is missing
+// from the oldest systems the component loads on.)
+HMODULE ThisLibrary() {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<const void*>(&ThisLibrary), &region, sizeof region) != sizeof region)
+        return nullptr;
+    return static_cast<HMODULE>(region.AllocationBase);
+}
+
+}  // namespace
+
 FilePassPhrase ReadFilePassPhrase() {
     FilePassPhrase phrase;
     // Kestrova.ini lies beside this library, wherever the browser loaded it from.
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&ReadFilePassPhrase), &self))
-        return phrase;
+    HMODULE self = ThisLibrary();
+    if (!self) return phrase;
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return phrase;
