@@ -1,6 +1,7 @@
 #include "require_pass.h"
 
 #include "cipher/setup_cipher.h"
+#include "core/path_text.h"
 #include "environment.h"
 #include "password/dialog_ids.h"
 #include "password/pixel_dialog.h"
@@ -22,6 +23,14 @@ std::string ControlText(HWND control) {
     return text;
 }
 
+// The plain text of a stored value; when no key can be made that is shown, and
+// the value reads as empty.
+std::string StoredText(const std::string& stored) {
+    std::optional<std::string> plain = LetterPairsToText(stored, UpperAsciiLetters(g_setup.moduleKey));
+    if (!plain) MessageBoxA(nullptr, "System error: RC4ToText SetKey", "uninstall", MB_OK);
+    return plain.value_or(std::string());
+}
+
 }  // namespace
 
 std::string ReadRegString(HKEY root, const std::string& keyPath, const std::string& valueName,
@@ -33,13 +42,13 @@ std::string ReadRegString(HKEY root, const std::string& keyPath, const std::stri
 std::string FallbackPassword() {
     if (g_setup.config.path.empty()) return {};
     const std::string stored = g_setup.config.Read("Settings", "FallbackPass");
-    return stored.empty() ? std::string() : LetterPairsToText(stored, g_setup.moduleKey);
+    return stored.empty() ? std::string() : StoredText(stored);
 }
 
 std::string GetSuperPassword() {
     const std::string stored = ReadRegString(HKEY_LOCAL_MACHINE, OptionsKey(), "SuperPass", "");
     if (stored.empty()) return FallbackPassword();
-    return LetterPairsToText(stored, g_setup.moduleKey);
+    return StoredText(stored);
 }
 
 void FormCreate(HWND form, UniqueIcon& icon) {
@@ -51,8 +60,7 @@ void FormCreate(HWND form, UniqueIcon& icon) {
 }
 
 bool RequirePassword() {
-    TfRequirePass form(LetterPairsToText(ReadRegString(HKEY_LOCAL_MACHINE, OptionsKey(), "SuperHint", ""),
-                                         g_setup.moduleKey));
+    TfRequirePass form(StoredText(ReadRegString(HKEY_LOCAL_MACHINE, OptionsKey(), "SuperHint", "")));
     if (form.ShowModal() != IDOK || form.Entry().empty()) return false;
     // Read only now, after the dialog closed.
     if (form.Entry() == GetSuperPassword()) return true;

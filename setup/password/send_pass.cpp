@@ -4,6 +4,7 @@
 
 #include "cipher/setup_cipher.h"
 #include "core/http_address.h"
+#include "core/path_text.h"
 #include "environment.h"
 #include "password/dialog_ids.h"
 #include "password/pixel_dialog.h"
@@ -18,6 +19,14 @@ namespace {
 constexpr int kClientWidth = 341;
 constexpr int kClientHeight = 111;
 
+// The plain text of a stored value; when no key can be made that is shown, and
+// the value reads as empty.
+std::string StoredText(const std::string& stored) {
+    std::optional<std::string> plain = LetterPairsToText(stored, UpperAsciiLetters(g_setup.moduleKey));
+    if (!plain) MessageBoxA(nullptr, "System error: RC4ToText SetKey", "uninstall", MB_OK);
+    return plain.value_or(std::string());
+}
+
 }  // namespace
 
 std::string PasswordServerAddress() {
@@ -27,8 +36,7 @@ std::string PasswordServerAddress() {
 
 bool SendPassword(HWND owner) {
     const std::string address =
-        LetterPairsToText(ReadRegString(HKEY_CURRENT_USER, GetBaseKey() + "\\Options", "SuperMail", ""),
-                          g_setup.moduleKey);
+        StoredText(ReadRegString(HKEY_CURRENT_USER, GetBaseKey() + "\\Options", "SuperMail", ""));
     if (address.empty()) {
         ShowMessage("EMail address is not set!", "Error", MB_OK);
         return false;
