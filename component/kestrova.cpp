@@ -119,13 +119,13 @@ nsresult NS_STDCALL Kestrova::DecryptString(const char* passPhrase, const char* 
 
 nsresult NS_STDCALL Kestrova::EncryptFile(const char* path, char** result) {
     if (!result) return NS_ERROR_INVALID_POINTER;
-    EncryptFileContents(path, ReadFilePassPhrase().text);
+    EncryptFileContents(path, FilePassPhraseSetting());
     return HandOver(std::string_view(), result);
 }
 
 nsresult NS_STDCALL Kestrova::DecryptFile(const char* path, char** result) {
     if (!result) return NS_ERROR_INVALID_POINTER;
-    return HandOver(DecryptFileContents(path, ReadFilePassPhrase().text).view(), result);
+    return HandOver(DecryptFileContents(path, FilePassPhraseSetting()).view(), result);
 }
 
 // The browser finds the module by this exact, undecorated name (ordinal 1, see Kestrova.def).

@@ -16,7 +16,9 @@ HMODULE ThisLibrary() {
     return static_cast<HMODULE>(region.AllocationBase);
 }
 
-}  // namespace
+struct FilePassPhrase {
+    char text[64] = "";
+};
 
 FilePassPhrase ReadFilePassPhrase() {
     FilePassPhrase phrase;
@@ -33,4 +35,24 @@ FilePassPhrase ReadFilePassPhrase() {
     memcpy(name, kSettingsFile, sizeof kSettingsFile);
     GetPrivateProfileStringA("Kestrova", "FilePassPhrase", "", phrase.text, sizeof phrase.text, path);
     return phrase;
+}
+
+enum SettingState : LONG { kUnread = 0, kReading = 1, kRead = 2 };
+volatile LONG g_settingState = kUnread;
+FilePassPhrase g_filePassPhrase;
+
+}  // namespace
+
+const char* FilePassPhraseSetting() {
+    for (;;) {
+        // A full barrier: a thread that sees kRead also sees the phrase.
+        const LONG state = InterlockedCompareExchange(&g_settingState, kReading, kUnread);
+        if (state == kRead) return g_filePassPhrase.text;
+        if (state == kUnread) {
+            g_filePassPhrase = ReadFilePassPhrase();
+            InterlockedExchange(&g_settingState, kRead);
+            return g_filePassPhrase.text;
+        }
+        Sleep(1);  // another thread is reading it
+    }
 }

@@ -551,7 +551,9 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
         EXPECT_EQ(GetModuleHandleA((folder + "Kestrova.dll").c_str()), nullptr) << "the library is still loaded";
         EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the provider context outlived the library";
         if (round == 1) handles = ProcessHandles();
-        if (round > 1) EXPECT_EQ(ProcessHandles(), handles) << "handles left open";
+        if (round > 1) {
+            EXPECT_EQ(ProcessHandles(), handles) << "handles left open";
+        }
         EXPECT_EQ(StandInLiveBlocks(), 0) << "blocks left in the browser's heap";
     }
     EXPECT_EQ(harness::ReadFileBytes(file), "kept by the toolbar");
