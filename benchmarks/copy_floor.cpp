@@ -5,7 +5,8 @@
 //     attributes   GetFileAttributes of the target before each copy
 //     profile=INI  one GetPrivateProfileString of the file's name in section
 //                  FileList of INI, after each copy
-// Exit code 0 when every file was copied.
+// Prints the files copied and the milliseconds spent in each step, all files
+// together. Exit code 0 when every file was copied.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,16 +38,29 @@ int main(int argc, char** argv) {
     FindClose(search);
 
     CreateDirectoryA(target.c_str(), nullptr);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    LONGLONG ticks[3] = {};  // copy, attributes, profile
+    auto timed = [&](int step, auto work) {
+        QueryPerformanceCounter(&start);
+        work();
+        QueryPerformanceCounter(&end);
+        ticks[step] += end.QuadPart - start.QuadPart;
+    };
     int failed = 0;
     for (const std::string& name : names) {
         const std::string to = target + name;
-        if (attributes) GetFileAttributesA(to.c_str());
-        if (!CopyFileA((source + name).c_str(), to.c_str(), FALSE)) ++failed;
+        if (attributes) timed(1, [&] { GetFileAttributesA(to.c_str()); });
+        timed(0, [&] {
+            if (!CopyFileA((source + name).c_str(), to.c_str(), FALSE)) ++failed;
+        });
         if (!profile.empty()) {
             char value[2048];
-            GetPrivateProfileStringA("FileList", name.c_str(), "", value, sizeof value, profile.c_str());
+            timed(2, [&] { GetPrivateProfileStringA("FileList", name.c_str(), "", value, sizeof value, profile.c_str()); });
         }
     }
-    printf("%u files, %d not copied\n", static_cast<unsigned>(names.size()), failed);
+    const auto ms = [&](int step) { return 1000.0 * static_cast<double>(ticks[step]) / static_cast<double>(frequency.QuadPart); };
+    printf("files %u failed %d copy_ms %.0f attributes_ms %.0f profile_ms %.0f\n", static_cast<unsigned>(names.size()),
+           failed, ms(0), ms(1), ms(2));
     return failed ? 1 : 0;
 }
