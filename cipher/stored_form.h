@@ -1,6 +1,7 @@
-// The one writer of stored values: what the toolbar puts into the registry for
-// the setup program to read (SuperPass, SuperHint, SuperMail, FallbackPass).
-// For tools and tests; neither deliverable writes stored values.
+// The one writer of stored values, the form in which the setup program reads
+// the registry values SuperPass, SuperHint and SuperMail that the toolbar
+// writes, and the FallbackPass setting of toolbar.ini. For tools and tests;
+// neither deliverable writes stored values.
 #pragma once
 #include <optional>
 #include <string>
