@@ -1,19 +1,31 @@
 #!/bin/sh
-# Install of a package of 2,000 files (50 MB) against a plain xcopy of the same
-# files, side by side in the same prefix. Prints a Markdown section.
-#   bench-install.sh PREFIX RUNS
+# Install of a package of 2,000 files (50 MB) against the floor, a bare CopyFile
+# loop over the same files into the same folder (benchmarks/copy_floor.cpp),
+# and against xcopy; the floor once more with the per-file steps the install
+# adds (an attribute check of the target, a profile read of the file's
+# FileList value), each timed on its own. Side by side in the same prefix,
+# alternating within each run. Prints a Markdown section.
+#   bench-install.sh PREFIX RUNS [TARGET]     TARGET: win64 (default) or win32
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 prefix=$1
 runs=$2
+target=${3:-win64}
 drive_c="$prefix/drive_c"
-work="$root/build/bench"
-measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
-    cat "$work/time.txt"
-}
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+work="$root/build/bench/install-$target"
+rm -rf "$work"
+mkdir -p "$work"
+floor="$root/build/$target/benchmarks/copy_floor.exe"
+if [ "$target" = win32 ]; then
+    program_files='Program Files (x86)'
+    xcopy='C:\windows\syswow64\xcopy.exe'
+else
+    program_files='Program Files'
+    xcopy='C:\windows\system32\xcopy.exe'
+fi
+install_folder="$drive_c/$program_files/BenchBar"
+cache="C:\\$program_files\\BenchBar\\Cache"
 
 # The package: 2,000 files of 25,600 bytes, named so that all fit the list of FileList keys.
 package="$drive_c/BenchPackage"
@@ -34,32 +46,64 @@ with open(os.path.join(root, "toolbar.ini"), "w", newline="\r\n") as ini:
 with open(os.path.join(root, "BenchBar.dll"), "wb") as out:
     out.write(b"MZ" + b"\0" * 1022)
 PY
-cp "$root/dist/win64/uninstall.exe" "$package/"
+cp "$root/dist/$target/uninstall.exe" "$package/"
 
-ours_t=""; ours_m=""; xcopy_t=""; xcopy_m=""
+# measure SIDE COMMAND...: appends "SIDE SECONDS PEAK_KB" to $work/times, the
+# program's own output to $work/SIDE.out.
+measure() {
+    side=$1
+    shift
+    rm -rf "$install_folder" "$drive_c/BenchCopy"
+    mkdir -p "$install_folder"
+    sync
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" tools/wine/run.sh "$prefix" "$@" </dev/null >"$work/out.txt" 2>&1 || true
+    echo "$side $(cat "$work/time.txt")" >>"$work/times"
+    tr -d '\r' <"$work/out.txt" >>"$work/$side.out"
+}
+copied() { find "$1" -type f 2>/dev/null | wc -l; }
+
 for run in $(seq "$runs"); do
-    rm -rf "$drive_c/Program Files/BenchBar" "$drive_c/BenchCopy"
-    sync
-    set -- $(measure tools/wine/run.sh "$prefix" 'C:\BenchPackage\uninstall.exe' -install -noregister)
-    ours_t="$ours_t $1"; ours_m="$ours_m $2"
-    copied=$(find "$drive_c/Program Files/BenchBar/Cache" -type f | wc -l)
-    [ "$copied" -eq 2000 ] || echo "warning: the install copied $copied files" >&2
-    sync
-    set -- $(measure tools/wine/run.sh "$prefix" xcopy 'C:\BenchPackage' 'C:\BenchCopy' /E /I /Y /Q)
-    xcopy_t="$xcopy_t $1"; xcopy_m="$xcopy_m $2"
+    measure install 'C:\BenchPackage\uninstall.exe' -install -noregister
+    [ "$(copied "$install_folder/Cache")" -eq 2000 ] || echo "warning: the install copied $(copied "$install_folder/Cache") files" >&2
+    measure floor "$floor" 'C:\BenchPackage' "$cache"
+    [ "$(copied "$install_folder/Cache")" -eq 2003 ] || echo "warning: the floor copied $(copied "$install_folder/Cache") files" >&2
+    measure steps "$floor" 'C:\BenchPackage' "$cache" attributes 'profile=C:\BenchPackage\toolbar.ini'
+    measure xcopy "$xcopy" 'C:\BenchPackage' 'C:\BenchCopy' /E /I /Y /Q
+    [ "$(copied "$drive_c/BenchCopy")" -eq 2003 ] || echo "warning: xcopy copied $(copied "$drive_c/BenchCopy") files" >&2
 done
-rm -rf "$drive_c/Program Files/BenchBar" "$drive_c/BenchCopy" "$package"
-tools/wine/run.sh "$prefix" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BenchBar' /f >/dev/null 2>&1 || true
-tools/wine/run.sh "$prefix" reg delete 'HKCU\Software\BenchBar' /f >/dev/null 2>&1 || true
+rm -rf "$install_folder" "$drive_c/BenchCopy" "$package"
+tools/wine/run.sh "$prefix" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BenchBar' /f </dev/null >/dev/null 2>&1 || true
+tools/wine/run.sh "$prefix" reg delete 'HKCU\Software\BenchBar' /f </dev/null >/dev/null 2>&1 || true
 
-ours=$(echo $ours_t | tr ' ' '\n' | median)
-xcopy=$(echo $xcopy_t | tr ' ' '\n' | median)
+median() { sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
+# column SIDE N: the median of column N of SIDE's lines.
+column() { awk -v side="$1" -v n="$2" '$1 == side {print $n}' "$work/times" | median; }
+# step STEP: the median milliseconds that the floor with the install's steps spent in STEP.
+step() { awk -v step="$1" '{for (i = 1; i < NF; ++i) if ($i == step) print $(i + 1)}' "$work/steps.out" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+install=$(column install 2)
+floor_s=$(column floor 2)
+steps_s=$(column steps 2)
+xcopy_s=$(column xcopy 2)
 echo ""
-echo "## Installing a package of 2,000 files (50 MB)"
+echo "## Installing a package of 2,000 files, 50 MB ($target)"
 echo ""
-echo "| Tool | Median seconds ($runs runs) | Peak memory (kB) |"
+echo "Wall-clock seconds of the whole Wine process (start-up included, alike for every side) and its peak"
+echo "resident memory; medians of $runs runs, the sides in turn within each run. The floor copies the same"
+echo "files with a bare CopyFile loop into the install's own Cache folder; the second floor line adds the two"
+echo "steps the install takes for every file besides the copy."
+echo ""
+echo "| Side | Median seconds | Peak memory (kB) |"
 echo "|---|---|---|"
-echo "| uninstall.exe -install -noregister | $ours | $(echo $ours_m | tr ' ' '\n' | median) |"
-echo "| xcopy /E /I /Y /Q of the same package | $xcopy | $(echo $xcopy_m | tr ' ' '\n' | median) |"
+echo "| uninstall.exe -install -noregister | $install | $(column install 3) |"
+echo "| floor: CopyFile loop | $floor_s | $(column floor 3) |"
+echo "| floor + attribute check + profile read per file | $steps_s | $(column steps 3) |"
+echo "| xcopy /E /I /Y /Q of the same package | $xcopy_s | $(column xcopy 3) |"
 echo ""
-echo "Ratio install / xcopy: $(awk "BEGIN {printf \"%.2f\", $ours / $xcopy}") (goal: at most 1.20)"
+echo "Install / floor: $(ratio "$install" "$floor_s") (goal: at most 1.10). Install / xcopy: $(ratio "$install" "$xcopy_s")."
+echo "Install / floor with the install's per-file steps: $(ratio "$install" "$steps_s")."
+echo ""
+echo "Time inside the floor with the install's steps, all 2,003 files together (median ms): CopyFile $(step copy_ms),"
+echo "GetFileAttributes of the target before the copy $(step attributes_ms), GetPrivateProfileString of the"
+echo "file's FileList value $(step profile_ms)."

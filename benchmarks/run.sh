@@ -1,8 +1,13 @@
 #!/bin/sh
-# Benchmarks of the deliverables against the platform's own tools, side by side
-# in one Wine prefix; medians of repeated runs. Writes docs/benchmarks.md.
+# Benchmarks of the deliverables against their floors and the platform's own
+# tools, side by side; medians of repeated runs. Writes docs/benchmarks.md.
 #   benchmarks/run.sh [RUNS]     (default 5 runs of each measurement)
 # Needs the win64 and win32 builds (scripts/demo.sh or the presets make them).
+#
+# A further measurement is a script benchmarks/bench-NAME.sh, called once for
+# each target, win64 then win32, each in a Wine prefix of its own:
+#   bench-NAME.sh PREFIX RUNS TARGET
+# It prints its Markdown section (or nothing for a target it does not measure).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -42,6 +47,8 @@ done
 echo "" >> "$out"
 echo "## Deleting a tree of 20,000 files in 2,000 folders" >> "$out"
 echo "" >> "$out"
+echo "Wall-clock seconds of the whole Wine process (start-up included, alike for both sides)." >> "$out"
+echo "" >> "$out"
 ours_times=""; ours_mem=""; rd_times=""; rd_mem=""
 for run in $(seq "$runs"); do
     for tool in ours rd; do
@@ -69,18 +76,30 @@ echo "| cmd /c rd /s /q | $rd | $(echo $rd_mem | tr ' ' '\n' | median) |" >> "$o
 echo "" >> "$out"
 echo "Ratio ours / rd: $(awk "BEGIN {printf \"%.2f\", $ours / $rd}") (goal: at most 1.00)" >> "$out"
 
-# Further measurements append their own sections (see benchmarks/*.sh).
-for extra in benchmarks/bench-*.sh; do
-    [ -x "$extra" ] && "$extra" "$prefix" "$runs" >> "$out"
+# Further measurements append their own sections, for each target in its own prefix.
+prefix32="$root/build/bench/prefix-win32"
+tools/wine/prefix.sh up "$prefix32"
+for target in win64 win32; do
+    if [ ! -f "dist/$target/Kestrova.dll" ] || [ ! -d "build/$target" ]; then
+        echo "warning: no $target build; its benchmarks are left out" >&2
+        continue
+    fi
+    target_prefix=$prefix
+    [ "$target" = win32 ] && target_prefix=$prefix32
+    for extra in benchmarks/bench-*.sh; do
+        [ -x "$extra" ] && "$extra" "$target_prefix" "$runs" "$target" >> "$out"
+    done
 done
 
+tools/wine/prefix.sh down "$prefix32"
 tools/wine/prefix.sh down "$prefix"
 {
     echo "# Benchmarks"
     echo ""
-    echo "Measured by \`benchmarks/run.sh $runs\` on $(date -u +%Y-%m-%d), Wine $(/usr/lib/wine/wine64 --version), $(nproc) cores."
-    echo "Times are wall-clock seconds of the whole Wine process (start-up included, alike for both sides),"
-    echo "medians of $runs runs; the two sides alternate within each run."
+    echo "Measured by \`benchmarks/run.sh $runs\` on $(date -u +%Y-%m-%d), Wine $(/usr/lib/wine/wine64 --version), $(nproc) cores,"
+    echo "all in one run. The 64-bit build runs in one Wine prefix, the 32-bit build (the shipping target) in a"
+    echo "prefix of its own. Medians of $runs runs; the sides of each comparison alternate within each run, and the"
+    echo "ratio is the figure that counts."
     echo ""
     cat "$out"
 } > docs/benchmarks.md

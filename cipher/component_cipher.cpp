@@ -12,8 +12,10 @@ static std::string_view TextOrEmpty(const char* text) {
 std::optional<ByteBuffer> EncryptToRawForm(const char* passPhrase, const char* plainText) {
     TCryptoAPI crypto(CALG_RC4);
     if (!crypto.SetKey(TextOrEmpty(passPhrase))) return std::nullopt;
+    const std::string_view text = TextOrEmpty(plainText);
     ByteBuffer raw;
-    if (!raw.Append(kHeaderMarker) || !raw.Append(TextOrEmpty(plainText)) || !raw.Append(kTrailerMarker))
+    if (!raw.Reserve(kMarkerLength + text.size() + kMarkerLength) || !raw.Append(kHeaderMarker) ||
+        !raw.Append(text) || !raw.Append(kTrailerMarker))
         return std::nullopt;
     if (!crypto.EncryptBytes(raw.data() + kMarkerLength, raw.size() - kMarkerLength, true)) return std::nullopt;
     return raw;

@@ -4,19 +4,19 @@
 // both deliverables must read what the other wrote on any provider.
 static constexpr DWORD kKeyFlags = CRYPT_EXPORTABLE | (128u << 16);
 
-TCryptoAPI::TCryptoAPI(ALG_ID algorithm, const char* providerName) : algorithm_(algorithm) {
-    CryptAcquireContextA(provider_.put(), nullptr, providerName, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT);
-}
+TCryptoAPI::TCryptoAPI(ALG_ID algorithm, HCRYPTPROV provider) : provider_(provider), algorithm_(algorithm) {}
 
 bool TCryptoAPI::SetKey(std::string_view passPhrase) {
     keyReady_ = false;
     key_.reset();
     hash_.reset();
-    if (!CryptCreateHash(provider_.get(), CALG_MD5, 0, 0, hash_.put())) return false;
+    if (!provider_) return false;
+    // Destroyed, with the key, when the object goes; the provider stays.
+    if (!CryptCreateHash(provider_, CALG_MD5, 0, 0, hash_.put())) return false;
     if (!CryptHashData(hash_.get(), reinterpret_cast<const BYTE*>(passPhrase.data()),
                        static_cast<DWORD>(passPhrase.size()), 0))
         return false;
-    if (!CryptDeriveKey(provider_.get(), algorithm_, hash_.get(), kKeyFlags, key_.put())) return false;
+    if (!CryptDeriveKey(provider_, algorithm_, hash_.get(), kKeyFlags, key_.put())) return false;
     keyReady_ = true;
     return true;
 }

@@ -1,6 +1,7 @@
 // The cipher context of both deliverables: provider, key and hash handles, the
-// algorithm and whether a key is ready. The handles go with the object, so a
-// context never outlives the operation that made it.
+// algorithm and whether a key is ready. The key and the hash go with the
+// object, so neither outlives the operation that made it; the provider context
+// is borrowed, by default the one of the process (process_provider.h).
 #pragma once
 #include <windows.h>
 #include <wincrypt.h>
@@ -9,13 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "process_provider.h"
 #include "win32/handles.h"
 
 class TCryptoAPI {
 public:
-    // Acquires a verify-only context of the full-RSA type (the user's default
-    // provider unless one is named). A failure shows later as a failed SetKey.
-    explicit TCryptoAPI(ALG_ID algorithm, const char* providerName = nullptr);
+    // Works with `provider`, which must outlive the object: by default the
+    // process's context. No provider (0) shows as a failed SetKey.
+    explicit TCryptoAPI(ALG_ID algorithm, HCRYPTPROV provider = ProcessProvider());
 
     // Key of the algorithm derived from the MD5 digest of the pass phrase's bytes:
     // always 128 bits (whatever the provider's default length), no salt.
@@ -37,7 +39,7 @@ public:
     bool DecryptBytes(char* data, size_t length, bool final);
 
 private:
-    UniqueCryptProvider provider_;
+    HCRYPTPROV provider_;
     UniqueCryptKey key_;
     UniqueCryptHash hash_;
     ALG_ID algorithm_;

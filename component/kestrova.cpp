@@ -25,6 +25,7 @@ const nsModuleInfo kKestrovaModuleInfo = {
 };
 
 nsresult NS_STDCALL KestrovaConstructor(nsISupports* outer, const nsIID& iid, void** result) {
+    if (!result) return NS_ERROR_INVALID_POINTER;
     *result = nullptr;
     if (outer) return NS_ERROR_NO_AGGREGATION;
     auto* object = new (std::nothrow) Kestrova();
@@ -80,6 +81,7 @@ nsresult HandOver(const std::optional<ByteBuffer>& text, char** result) {
 }  // namespace
 
 nsresult NS_STDCALL Kestrova::QueryInterface(const nsIID& iid, void** result) {
+    if (!result) return NS_ERROR_INVALID_POINTER;
     for (const InterfaceEntry* entry = kInterfaceTable; entry->iid; ++entry) {
         if (*entry->iid == iid) {
             auto* found = reinterpret_cast<nsISupports*>(reinterpret_cast<char*>(this) + entry->offset);
@@ -101,22 +103,29 @@ nsrefcnt NS_STDCALL Kestrova::Release() {
     return 0;
 }
 
+// Each method refuses a null result pointer before doing any work, so a call
+// that cannot hand its result over changes nothing (no file encrypted unseen).
+
 // A ciphertext holding a zero byte cannot travel as a text: a failure, never a cut value.
 nsresult NS_STDCALL Kestrova::EncryptString(const char* passPhrase, const char* plainText, char** result) {
+    if (!result) return NS_ERROR_INVALID_POINTER;
     return HandOver(EncryptText(passPhrase, plainText), result);
 }
 
 nsresult NS_STDCALL Kestrova::DecryptString(const char* passPhrase, const char* encryptedText, char** result) {
+    if (!result) return NS_ERROR_INVALID_POINTER;
     return HandOver(DecryptText(passPhrase, encryptedText), result);
 }
 
 nsresult NS_STDCALL Kestrova::EncryptFile(const char* path, char** result) {
-    EncryptFileContents(path, ReadFilePassPhrase().text);
+    if (!result) return NS_ERROR_INVALID_POINTER;
+    EncryptFileContents(path, FilePassPhraseSetting());
     return HandOver(std::string_view(), result);
 }
 
 nsresult NS_STDCALL Kestrova::DecryptFile(const char* path, char** result) {
-    return HandOver(DecryptFileContents(path, ReadFilePassPhrase().text).view(), result);
+    if (!result) return NS_ERROR_INVALID_POINTER;
+    return HandOver(DecryptFileContents(path, FilePassPhraseSetting()).view(), result);
 }
 
 // The browser finds the module by this exact, undecorated name (ordinal 1, see Kestrova.def).

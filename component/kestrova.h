@@ -50,7 +50,7 @@ extern const nsModuleInfo kKestrovaModuleInfo;
 
 // The component's file pass phrase: the setting FilePassPhrase of section
 // [Kestrova] in Kestrova.ini beside the library; empty when it is not set.
-struct FilePassPhrase {
-    char text[64] = "";
-};
-FilePassPhrase ReadFilePassPhrase();
+// Read at the first file call after the library is loaded and kept until it is
+// unloaded (reading the file costs more than encrypting a small one); safe to
+// call from several threads at once.
+const char* FilePassPhraseSetting();

@@ -42,6 +42,7 @@ public:
         return count;
     }
     NS_IMETHOD CreateInstance(nsISupports* outer, const nsIID& iid, void** result) override {
+        if (!result) return NS_ERROR_INVALID_POINTER;
         if (!info_->constructor) return NS_ERROR_FACTORY_NOT_REGISTERED;
         return info_->constructor(outer, iid, result);
     }

@@ -14,6 +14,9 @@ public:
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ~ByteBuffer();
 
+    // Room for `capacity` bytes in all, so that appends up to it allocate
+    // nothing more. False when memory runs out; the buffer then keeps what it had.
+    bool Reserve(size_t capacity);
     // False when memory runs out; the buffer then keeps what it had.
     bool Append(std::string_view bytes);
     // Keeps the first `length` bytes (all of them when there are fewer).

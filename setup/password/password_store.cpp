@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cipher/setup_cipher.h"
+#include "message_box.h"
 #include "registry.h"
 
 const char kDefaultPasswordServer[] =
@@ -10,8 +11,12 @@ const char kDefaultPasswordServer[] =
 
 namespace {
 
+// The plain text of a stored value; when the system gives no key that is
+// shown, and the value reads as empty.
 std::string DecodeStoredValue(const SetupContext& context, const std::string& stored) {
-    return LetterPairsToText(stored, context.moduleKey);
+    std::optional<std::string> plain = LetterPairsToText(stored, StoredValuePassPhrase(context));
+    if (!plain) ShowMessage("System error: RC4ToText SetKey", "uninstall", MB_OK);
+    return plain.value_or(std::string());
 }
 
 std::string OptionsKey(const SetupContext& context) { return GetBaseKey(context) + "\\Options"; }

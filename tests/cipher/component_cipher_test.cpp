@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "letter_pairs.h"
 #include "setup_cipher.h"
+#include "stored_form.h"
 #include "win32/handles.h"
 
 using namespace std::string_literals;
@@ -99,21 +100,27 @@ TEST(EncryptText, AZeroByteInTheCiphertextFails) {
     auto raw = RawForm("ABC", "\xf1");
     ASSERT_TRUE(raw);
     EXPECT_EQ((*raw)[16], '\0');
-    // The raw form itself is sound: its stored form reads back.
-    EXPECT_EQ(LetterPairsToText(TextToLetterPairs(*raw), "abc"), "\xf1");
+    // The raw form itself is sound: the stored value the toolbar writes reads back.
+    auto stored = EncryptToStoredForm("ABC", "\xf1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, TextToLetterPairs(*raw));
+    EXPECT_EQ(LetterPairsToText(*stored, "ABC"), "\xf1");
 }
 
-TEST(EncryptText, IsReadBackFromTheStoredFormWithTheUpperCasedModuleKey) {
+TEST(EncryptToStoredForm, IsTheRawFormInLetterPairsAndReadsBack) {
     for (const char* text : {"", "Secret1", "hint: the dog's name"}) {
         SCOPED_TRACE(text);
         auto raw = EncryptedText("MYBAR", text);
         ASSERT_TRUE(raw) << "choose texts whose ciphertext holds no zero byte";
-        std::string stored = TextToLetterPairs(*raw);
-        EXPECT_EQ(stored.size(), 2 * (strlen(text) + 32));
-        EXPECT_EQ(LetterPairsToText(stored, "mybar"), text);
-        EXPECT_EQ(LetterPairsToText(stored, "MyBar"), text);
-        EXPECT_EQ(LetterPairsToText(stored, "mybar2"), "");
+        auto stored = EncryptToStoredForm("MYBAR", text);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(*stored, TextToLetterPairs(*raw));
+        EXPECT_EQ(stored->size(), 2 * (strlen(text) + 32));
+        EXPECT_EQ(LetterPairsToText(*stored, "MYBAR"), text);
+        EXPECT_EQ(LetterPairsToText(*stored, "MYBAR2"), "");
     }
+    // Texts end at their first zero byte, as for the component.
+    EXPECT_EQ(EncryptToStoredForm("MYBAR", "ab\0cd"), EncryptToStoredForm("MYBAR", "ab"));
 }
 
 TEST(DecryptText, DetectsNothing) {

@@ -5,52 +5,54 @@
 #include <string>
 
 #include "cipher_format.h"
+#include "crypto_api.h"
 #include "letter_pairs.h"
 #include "setup_cipher.h"
+#include "win32/handles.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-// Stored forms made by the reference implementation for module key "kestrova".
+// Stored forms made by the reference implementation for module key "kestrova"
+// (pass phrase KESTROVA).
 const std::string kStoredSecret = "CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDDONLPHABHDDEOMBKGPGIGLDOONEILMIEPLGMECFKNJHM";
 const std::string kStoredEmpty = "CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDBMPOHFEDAGDGGKLNPOIIALFPPNHIIKKE";
 const std::string kStoredWithZeroAndHighBytes =  // "a\0b\xff"
     "CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDBPINOHNJDAAAENAMPIEINLKPFLBJNKCFDLKMNCBL";
-// Module key "key-\xe4": only a..z are raised, the byte 0xE4 stays as it is.
+// Module key "key-\xe4", pass phrase "KEY-\xe4": only a..z are raised.
 const std::string kStoredForNonAsciiKey = "CFBDDECDEDDDEFEDPEFDCFGDNEHDFEIDFIBJAHIFGHPIBFGHGMOJCCGNHEADMDGNEPIFCBGBKA";
 
 struct StoredCase {
     const char* what;
     std::string stored;
-    std::string moduleKey;
+    std::string passPhrase;
     std::string plain;
 };
 
 TEST(LetterPairsToText, ReadsStoredValues) {
     const StoredCase cases[] = {
-        {"as stored", kStoredSecret, "kestrova", "secret"},
-        {"upper-case module key", kStoredSecret, "KESTROVA", "secret"},
-        {"mixed-case module key", kStoredSecret, "KeStRoVa", "secret"},
-        {"wrong module key", kStoredSecret, "kestrov", ""},
-        {"empty plain text", kStoredEmpty, "kestrova", ""},
+        {"as stored", kStoredSecret, "KESTROVA", "secret"},
+        {"pass phrase taken as given: lower case is another key", kStoredSecret, "kestrova", ""},
+        {"wrong pass phrase", kStoredSecret, "KESTROV", ""},
+        {"empty plain text", kStoredEmpty, "KESTROVA", ""},
         {"zero and high bytes kept", kStoredWithZeroAndHighBytes, "KESTROVA", "a\0b\xff"s},
-        {"other bytes of the key unchanged", kStoredForNonAsciiKey, "KEY-\xe4", "plain"},
-        {"0xE4 is not a letter to raise", kStoredForNonAsciiKey, "KEY-\xc4", ""},
-        {"without header marker: plain text", "BGCGDG", "kestrova", "abc"},
-        {"lower-case letters by the same arithmetic", "bgcgdg", "kestrova", "\x81\x82\x83"},
-        {"letters outside A..P by the same arithmetic", "ZA[A", "x", "\x19\x1a"},
-        {"empty", "", "kestrova", ""},
-        {"odd length", "BGCGDGA", "kestrova", ""},
-        {"valid value with one letter more", kStoredSecret + "A", "kestrova", ""},
-        {"header marker and fewer than 16 further bytes", TextToLetterPairs("R1C243T4O5R6M7E8" "0123456789"), "kestrova", ""},
-        {"header marker and nothing else", TextToLetterPairs("R1C243T4O5R6M7E8"), "kestrova", ""},
-        {"header marker, case differs: plain text", TextToLetterPairs("r1c243t4o5r6m7e8xyz"), "kestrova",
+        {"a pass phrase with a byte above 127", kStoredForNonAsciiKey, "KEY-\xe4", "plain"},
+        {"0xE4 and 0xC4 are different keys", kStoredForNonAsciiKey, "KEY-\xc4", ""},
+        {"without header marker: plain text", "BGCGDG", "KESTROVA", "abc"},
+        {"lower-case letters by the same arithmetic", "bgcgdg", "KESTROVA", "\x81\x82\x83"},
+        {"letters outside A..P by the same arithmetic", "ZA[A", "X", "\x19\x1a"},
+        {"empty", "", "KESTROVA", ""},
+        {"odd length", "BGCGDGA", "KESTROVA", ""},
+        {"valid value with one letter more", kStoredSecret + "A", "KESTROVA", ""},
+        {"header marker and fewer than 16 further bytes", TextToLetterPairs("R1C243T4O5R6M7E8" "0123456789"), "KESTROVA", ""},
+        {"header marker and nothing else", TextToLetterPairs("R1C243T4O5R6M7E8"), "KESTROVA", ""},
+        {"header marker, case differs: plain text", TextToLetterPairs("r1c243t4o5r6m7e8xyz"), "KESTROVA",
          "r1c243t4o5r6m7e8xyz"},
-        {"15 characters of the header marker: plain text", TextToLetterPairs("R1C243T4O5R6M7E"), "kestrova",
+        {"15 characters of the header marker: plain text", TextToLetterPairs("R1C243T4O5R6M7E"), "KESTROVA",
          "R1C243T4O5R6M7E"},
     };
-    for (const auto& c : cases) EXPECT_EQ(LetterPairsToText(c.stored, c.moduleKey), c.plain) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(LetterPairsToText(c.stored, c.passPhrase), c.plain) << c.what;
 }
 
 TEST(LetterPairsToText, StoredFormShape) {
@@ -77,19 +79,35 @@ const std::string kKeyStreamOfABC =
     "\xf1\x22\xd0\x49\xc0\xee\x13\x32\x2b\xcc\xbc\x64\xaa\x2a\x0f\x5b"
     "\x48\xd2\xd4\x71\xb1\xd5\x33\x1d\x64\xe2\xe2\x2a\x61\xcf\x04\x8f"s;
 
+UniqueCryptProvider NamedProvider(const char* name) {
+    UniqueCryptProvider provider;
+    EXPECT_TRUE(CryptAcquireContextA(provider.put(), nullptr, name, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) << name;
+    return provider;
+}
+
 TEST(TCryptoAPI, DerivesA128BitKeyOrNone) {
     // The key is 128 bits on every provider that can make one.
-    for (const char* provider : {static_cast<const char*>(nullptr), MS_ENHANCED_PROV_A, MS_STRONG_PROV_A}) {
-        SCOPED_TRACE(provider ? provider : "default provider");
-        TCryptoAPI crypto(CALG_RC4, provider);
+    {
+        TCryptoAPI crypto(CALG_RC4);  // the process's context, of the default provider
+        ASSERT_TRUE(crypto.SetKey("ABC"));
+        EXPECT_EQ(crypto.Decrypt(std::string(32, '\0')), kKeyStreamOfABC);
+    }
+    for (const char* name : {MS_ENHANCED_PROV_A, MS_STRONG_PROV_A}) {
+        SCOPED_TRACE(name);
+        UniqueCryptProvider provider = NamedProvider(name);
+        TCryptoAPI crypto(CALG_RC4, provider.get());
         ASSERT_TRUE(crypto.SetKey("ABC"));
         EXPECT_EQ(crypto.Decrypt(std::string(32, '\0')), kKeyStreamOfABC);
     }
     // The base provider, whose default is 40 bits, refuses 128 rather than
     // silently making a key that the other deliverable would not share.
-    TCryptoAPI base(CALG_RC4, MS_DEF_PROV_A);
+    UniqueCryptProvider baseProvider = NamedProvider(MS_DEF_PROV_A);
+    TCryptoAPI base(CALG_RC4, baseProvider.get());
     EXPECT_FALSE(base.SetKey("ABC"));
     EXPECT_EQ(base.Decrypt(std::string(16, '\0')), "");
+    // Nor is there a key without a provider.
+    TCryptoAPI none(CALG_RC4, 0);
+    EXPECT_FALSE(none.SetKey("ABC"));
 }
 
 TEST(TCryptoAPI, FinalRestartsTheKeyStreamAndOtherwiseGoesOn) {

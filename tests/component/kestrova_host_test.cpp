@@ -4,13 +4,17 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cipher_format.h"
 #include "component_cipher.h"
 #include "component_host.h"
 #include "contract_id.h"
 #include "harness.h"
+#include "process_provider.h"
+#include "win32/handles.h"
 #include "xpcom_stand_in.h"
 
 using namespace std::string_literals;
@@ -363,6 +367,197 @@ TEST_F(KestrovaHost, LargeFilesReadBackWhole) {
     EncryptFile(object, path);
     EXPECT_EQ(DecryptFile(object, path).text, plain);
     ReleaseSlot(object);
+}
+
+TEST_F(KestrovaHost, ANullResultPointerIsRefusedBeforeAnyWork) {
+    void* factory = Factory();
+    void* object = Command();
+    ASSERT_TRUE(factory && object);
+    const std::string path = folder_ + "untouched.txt";
+    harness::WriteFileBytes(path, "no one may encrypt this unseen");
+    void** none = nullptr;
+    char** noText = nullptr;
+    const long allocations = StandInAllocations();
+    const long live = StandInLiveBlocks();
+    struct Entry {
+        const char* what;
+        nsresult status;
+    };
+    const Entry entries[] = {
+        {"module QueryInterface", QueryInterfaceSlot(module_, nsIModule::kIID, none)},
+        {"GetClassObject", CallSlot(module_, kGetClassObject, &manager_, &kKestrovaCID, &nsIFactory::kIID, none)},
+        {"factory QueryInterface", QueryInterfaceSlot(factory, nsIFactory::kIID, none)},
+        {"CreateInstance", CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, none)},
+        {"object QueryInterface", QueryInterfaceSlot(object, kKestrovaCID, none)},
+        {"EncryptString", CallSlot(object, kEncryptString, "MYBAR", "text", noText)},
+        {"DecryptString", CallSlot(object, kDecryptString, "MYBAR", "R1C243T4O5R6M7E8abcdefghijklmnopq", noText)},
+        {"EncryptFile", CallSlot(object, kEncryptFile, path.c_str(), noText)},
+        {"DecryptFile", CallSlot(object, kDecryptFile, path.c_str(), noText)},
+    };
+    for (const Entry& entry : entries) EXPECT_EQ(entry.status, NS_ERROR_INVALID_POINTER) << entry.what;
+    EXPECT_EQ(StandInAllocations(), allocations) << "nothing was made";
+    EXPECT_EQ(StandInLiveBlocks(), live);
+    EXPECT_EQ(harness::ReadFileBytes(path), "no one may encrypt this unseen");
+    EXPECT_EQ(AddRefSlot(object), 2u) << "no reference was taken";
+    ReleaseSlot(object);
+    EXPECT_EQ(ReleaseSlot(object), 0u);
+    EXPECT_EQ(ReleaseSlot(factory), 0u);
+}
+
+// Known answers from tests/cipher/reference_cipher.py (hashlib MD5, plain RC4).
+struct KnownAnswer {
+    const char* passPhrase;
+    const char* plain;
+    const char* rawHex;
+};
+const KnownAnswer kKnownAnswers[] = {
+    {"", "x", "52314332343354344f3552364d3745381d3de430e2ab551d40cd573bfbfdc96c41"},
+    {"\xe9t\xe9", "caf\xe9 & co", "52314332343354344f3552364d37453823bf80e99ed607e0255b7217e60f17fd5cf64feaf25a058277"},
+};
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Runs `work(index)` on `count` threads that start together, once all exist.
+struct ThreadStart {
+    HANDLE go;
+    const std::function<void(int)>* work;
+    int index;
+};
+
+DWORD WINAPI RunOne(void* param) {
+    auto* start = static_cast<ThreadStart*>(param);
+    WaitForSingleObject(start->go, INFINITE);
+    (*start->work)(start->index);
+    return 0;
+}
+
+void RunTogether(int count, const std::function<void(int)>& work) {
+    UniqueKernelHandle go(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(go);
+    std::vector<ThreadStart> starts;
+    for (int i = 0; i < count; ++i) starts.push_back({go.get(), &work, i});
+    std::vector<UniqueKernelHandle> threads;
+    for (ThreadStart& start : starts) {
+        UniqueKernelHandle thread(CreateThread(nullptr, 0, RunOne, &start, 0, nullptr));
+        EXPECT_TRUE(thread) << GetLastError();
+        if (thread) threads.push_back(std::move(thread));
+    }
+    SetEvent(go.get());
+    for (auto& thread : threads) EXPECT_EQ(WaitForSingleObject(thread.get(), 120000), WAIT_OBJECT_0);
+}
+
+// Several threads, each with its own object as the browser's threads would
+// have, start together on a library that has made no provider context yet and
+// call every method many times.
+TEST_F(KestrovaHost, ManyCallsFromSeveralThreadsGiveTheKnownAnswers) {
+    void* factory = Factory();
+    ASSERT_NE(factory, nullptr);
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 100;
+    void* objects[kThreads] = {};
+    std::string files[kThreads];
+    std::string plainFiles[kThreads];
+    int wrong[kThreads] = {};
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &objects[i]), NS_OK);
+        files[i] = folder_ + "thread" + std::to_string(i) + ".txt";
+        plainFiles[i] = "the file of thread " + std::to_string(i) + "\r\n";
+        harness::WriteFileBytes(files[i], plainFiles[i]);
+    }
+    RunTogether(kThreads, [&](int i) {
+        for (int call = 0; call < kCalls; ++call) {
+            const KnownAnswer& answer = kKnownAnswers[call % 2];
+            const std::string raw = FromHex(answer.rawHex);
+            if (EncryptString(objects[i], answer.passPhrase, answer.plain).text != raw) ++wrong[i];
+            if (DecryptString(objects[i], answer.passPhrase, raw.c_str()).text != answer.plain) ++wrong[i];
+            // Encrypted, read back, and encrypted again to the plain file.
+            if (EncryptFile(objects[i], files[i]).text != "") ++wrong[i];
+            if (DecryptFile(objects[i], files[i]).text != plainFiles[i]) ++wrong[i];
+            EncryptFile(objects[i], files[i]);
+        }
+    });
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(wrong[i], 0) << "thread " << i;
+        EXPECT_EQ(harness::ReadFileBytes(files[i]), plainFiles[i]);
+        EXPECT_EQ(ReleaseSlot(objects[i]), 0u);
+    }
+    ReleaseSlot(factory);
+}
+
+// The open handles of this process, found by asking about every handle value
+// that a process of this size uses (Wine answers GetProcessHandleCount with 0).
+int ProcessHandles() {
+    int count = 0;
+    for (ULONG_PTR value = 4; value < 0x4000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    }
+    return count;
+}
+
+// The library's provider context is made by its first call, kept between calls
+// and released when FreeLibrary unloads the library; loaded again, it starts
+// afresh. Nothing stays in the process: no provider library, handle or block.
+TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
+    const std::string folder = harness::FreshFolder("kestrova_lifetime");
+    harness::CopyFileOrFail(harness::BuildFolder() + "component\\Kestrova.dll", folder + "Kestrova.dll");
+    harness::CopyFileOrFail(harness::UnixToWindowsPath(KESTROVA_SETTINGS_FILE), folder + "Kestrova.ini");
+    const std::string file = folder + "notes.txt";
+    harness::WriteFileBytes(file, "kept by the toolbar");
+    // This test program's own context, from the cipher checks made in process.
+    ReleaseProcessProvider();
+    ASSERT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "something else in the process holds a provider context";
+    // The system opens a few handles of its own on first use and keeps them
+    // (a thread, a named mutex and its directory under Wine): counted from the
+    // third round on, when a handle left by the library would still add up.
+    int handles = 0;
+    const std::string expected = FromHex(kKnownAnswers[0].rawHex);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE library = LoadLibraryA((folder + "Kestrova.dll").c_str());
+        ASSERT_NE(library, nullptr);
+        GetModuleProc getModule = FindGetModule(library);
+        ASSERT_NE(getModule, nullptr);
+        ComponentManager manager;
+        StubFile location;
+        void* module = nullptr;
+        void* factory = nullptr;
+        void* object = nullptr;
+        ASSERT_EQ(getModule(&manager, &location, &module), NS_OK);
+        ASSERT_EQ(CallSlot(module, kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID, &factory), NS_OK);
+        ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &object), NS_OK);
+        for (int call = 0; call < 2; ++call) {
+            char* result = nullptr;
+            nsresult status = CallSlot(object, kEncryptString, kKnownAnswers[0].passPhrase, kKnownAnswers[0].plain, &result);
+            EXPECT_EQ(TakeResult(status, result).text, expected);
+            EXPECT_NE(GetModuleHandleA("rsaenh.dll"), nullptr) << "the context is kept between calls";
+        }
+        char* result = nullptr;
+        CallSlot(object, kEncryptFile, file.c_str(), &result);
+        TakeResult(NS_OK, result);
+        result = nullptr;
+        nsresult status = CallSlot(object, kDecryptFile, file.c_str(), &result);
+        EXPECT_EQ(TakeResult(status, result).text, "kept by the toolbar");
+        CallSlot(object, kEncryptFile, file.c_str(), &result);
+        TakeResult(NS_OK, result);
+        EXPECT_EQ(ReleaseSlot(object), 0u);
+        EXPECT_EQ(ReleaseSlot(factory), 0u);
+        EXPECT_EQ(ReleaseSlot(module), 0u);
+        ASSERT_TRUE(FreeLibrary(library));
+        EXPECT_EQ(GetModuleHandleA((folder + "Kestrova.dll").c_str()), nullptr) << "the library is still loaded";
+        EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the provider context outlived the library";
+        if (round == 1) handles = ProcessHandles();
+        if (round > 1) {
+            EXPECT_EQ(ProcessHandles(), handles) << "handles left open";
+        }
+        EXPECT_EQ(StandInLiveBlocks(), 0) << "blocks left in the browser's heap";
+    }
+    EXPECT_EQ(harness::ReadFileBytes(file), "kept by the toolbar");
+    harness::RemoveTree(folder);
 }
 
 // A second copy of the library without its settings file: the file methods do nothing.

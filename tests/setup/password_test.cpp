@@ -20,6 +20,7 @@
 #include "password/password_store.h"
 #include "password/send_pass.h"
 #include "http_client.h"
+#include "process_provider.h"
 
 using namespace harness;
 
@@ -415,6 +416,21 @@ TEST_F(PasswordDialogs, StoredValuesThatDecodeOddly) {
     ASSERT_TRUE(raw);
     StorePassword(TextToLetterPairs(raw->view()));
     EXPECT_FALSE(EnterPassword(kRightPassword).first);
+}
+
+// The Base provider as the user's default cannot make the 128-bit key: the setup
+// program says so, then reads the stored password as absent.
+TEST_F(PasswordDialogs, NoKeyShowsTheSetKeyErrorAndNothingMatches) {
+    const char providerDefault[] = "Software\\Microsoft\\Cryptography\\Provider Type 001";
+    StorePassword(Stored(kRightPassword));
+    SetRegString(HKEY_CURRENT_USER, providerDefault, "Name", MS_DEF_PROV_A);
+    ReleaseProcessProvider();  // the next read acquires the Base provider
+    auto [result, after] = EnterPassword(kRightPassword);
+    DeleteRegTree(HKEY_CURRENT_USER, providerDefault);
+    ReleaseProcessProvider();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(after, (std::vector<Dialog>{Box("uninstall", "System error: RC4ToText SetKey", Icon::None, {IDOK}),
+                                          kWrongBox}));
 }
 
 TEST_F(PasswordDialogs, PasswordIsReadAfterTheDialogCloses) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "component_cipher.h"
-#include "letter_pairs.h"
 #include "path_text.h"
 #include "setup_cipher.h"
+#include "stored_form.h"
 
 namespace {
 
@@ -64,13 +64,14 @@ void PrintLine(const char* name, const std::string& value) {
 int Encrypt(const std::string& passPhrase, const std::string& text, bool asModuleKey) {
     std::string phrase = asModuleKey ? UpperAsciiLetters(passPhrase) : passPhrase;
     auto raw = EncryptToRawForm(phrase.c_str(), text.c_str());
-    if (!raw) {
-        fprintf(stderr, "kestrova-cipher: no key could be made or the encryption failed\n");
+    auto stored = EncryptToStoredForm(phrase.c_str(), text.c_str());
+    if (!raw || !stored) {
+        fputs("kestrova-cipher: no key could be made or the encryption failed\n", stderr);
         return 1;
     }
     std::string bytes(raw->view());
     PrintLine("raw", ToHex(bytes));
-    PrintLine("stored", TextToLetterPairs(bytes));
+    PrintLine("stored", *stored);
     if (bytes.find('\0') != std::string::npos)
         fprintf(stderr, "kestrova-cipher: the ciphertext holds a zero byte: the component refuses this text "
                         "(EncryptString fails), the stored form above is still readable by the setup program\n");
@@ -117,7 +118,14 @@ int main(int argc, char** argv) {
         }
         return PrintPlain(std::string(plain->view()));
     }
-    if (command == "read") return PrintPlain(LetterPairsToText(argv[3], *first));
+    if (command == "read") {
+        auto plain = LetterPairsToText(argv[3], UpperAsciiLetters(*first));
+        if (!plain) {
+            fputs("kestrova-cipher: no key could be made\n", stderr);
+            return 1;
+        }
+        return PrintPlain(*plain);
+    }
     fputs(kUsage, stderr);
     return 2;
 }

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 namespace {
+// The browser's allocator serves every thread; so does this one.
+std::mutex g_lock;
 std::map<const void*, size_t> g_live;
 long g_allocations = 0;
 long g_foreignFrees = 0;
@@ -18,6 +21,7 @@ bool TakeFailure() {
 }  // namespace
 
 void* NS_Alloc(size_t size) {
+    std::lock_guard<std::mutex> hold(g_lock);
     ++g_allocations;
     if (TakeFailure()) return nullptr;
     void* block = malloc(size ? size : 1);
@@ -27,6 +31,7 @@ void* NS_Alloc(size_t size) {
 
 void* NS_Realloc(void* block, size_t size) {
     if (!block) return NS_Alloc(size);
+    std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_live.find(block);
     if (found == g_live.end()) {
         ++g_foreignFrees;
@@ -43,6 +48,7 @@ void* NS_Realloc(void* block, size_t size) {
 
 void NS_Free(void* block) {
     if (!block) return;
+    std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_live.find(block);
     if (found == g_live.end()) {
         ++g_foreignFrees;
@@ -52,11 +58,24 @@ void NS_Free(void* block) {
     free(block);
 }
 
-long StandInLiveBlocks() { return static_cast<long>(g_live.size()); }
-long StandInAllocations() { return g_allocations; }
-long StandInForeignFrees() { return g_foreignFrees; }
+long StandInLiveBlocks() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return static_cast<long>(g_live.size());
+}
+long StandInAllocations() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_allocations;
+}
+long StandInForeignFrees() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_foreignFrees;
+}
 long StandInBlockSize(const void* block) {
+    std::lock_guard<std::mutex> hold(g_lock);
     auto found = g_live.find(block);
     return found == g_live.end() ? -1 : static_cast<long>(found->second);
 }
-void StandInFailNextAllocation() { g_failNext = true; }
+void StandInFailNextAllocation() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_failNext = true;
+}
