@@ -14,11 +14,10 @@
 
 #include "bad_input_helpers.h"
 #include "class_id.h"
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "harness.h"
 #include "http_recorder.h"
 #include "install_helpers.h"
-#include "letter_pairs.h"
 #include "password/dialog_ids.h"
 #include "path_text.h"
 #include "http_client.h"
@@ -45,9 +44,9 @@ std::string ClassKeyOf(const std::string& moduleKey) { return "CLSID\\" + Format
 
 // A value as the toolbar stores it: encrypted with the upper-cased module key, in letter pairs.
 std::string StoredForm(const std::string& plain, const std::string& moduleKey) {
-    auto raw = EncryptToRawForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
-    if (!raw) throw std::runtime_error("cannot encrypt");
-    return TextToLetterPairs(raw->view());
+    auto stored = EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
+    if (!stored) throw std::runtime_error("cannot encrypt");
+    return *stored;
 }
 
 // toolbar.ini of a staged program: module key, bar name, main module, the

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "class_id.h"
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "harness.h"
-#include "letter_pairs.h"
 #include "path_text.h"
 
 using namespace harness;
@@ -68,9 +67,9 @@ protected:
         ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
         if (!parentSetsPassword) return;
-        auto raw = EncryptToRawForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword);
-        ASSERT_TRUE(raw);
-        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", TextToLetterPairs(raw->view()));
+        auto stored = EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword);
+        ASSERT_TRUE(stored);
+        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", *stored);
     }
 
     void Uninstall(const std::string& password = kPassword) {

@@ -11,12 +11,11 @@
 #include <regex>
 
 #include "class_id.h"
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "context.h"
 #include "harness.h"
 #include "http_recorder.h"
 #include "install_helpers.h"
-#include "letter_pairs.h"
 #include "path_text.h"
 #include "registry.h"
 #include "setup_log.h"
@@ -105,8 +104,7 @@ std::string SystemFailure(DWORD code, const std::string& codeText) {
 }
 
 std::string StoredForm(const std::string& plain) {
-    auto raw = EncryptToRawForm(UpperAsciiLetters(kModuleKey).c_str(), plain.c_str());
-    return raw ? TextToLetterPairs(raw->view()) : std::string();
+    return EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), plain.c_str()).value_or("");
 }
 
 void SetIni(const std::string& package, const char* section, const char* key, const char* value) {

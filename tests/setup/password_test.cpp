@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "context.h"
 #include "harness.h"
 #include "http_recorder.h"
@@ -41,9 +41,9 @@ constexpr DWORD kWaitMs = 15000;
 // The stored form the toolbar writes: letter pairs of the raw encrypted text,
 // made with the upper-cased module key.
 std::string Stored(const std::string& plain) {
-    auto raw = EncryptToRawForm("KESTROVAPASS", plain.c_str());
-    if (!raw) throw std::runtime_error("cannot encrypt");
-    return TextToLetterPairs(raw->view());
+    auto stored = EncryptToStoredForm("KESTROVAPASS", plain.c_str());
+    if (!stored) throw std::runtime_error("cannot encrypt");
+    return *stored;
 }
 
 std::string ClassName(HWND window) {
@@ -412,9 +412,9 @@ TEST_F(PasswordDialogs, StoredValuesThatDecodeOddly) {
     StorePassword(TextToLetterPairs("plain pw"));
     EXPECT_TRUE(EnterPassword("plain pw").first);
     // Encrypted with another module key: no trailer marker after decryption, nothing matches.
-    auto raw = EncryptToRawForm("OTHERKEY", kRightPassword);
-    ASSERT_TRUE(raw);
-    StorePassword(TextToLetterPairs(raw->view()));
+    auto stored = EncryptToStoredForm("OTHERKEY", kRightPassword);
+    ASSERT_TRUE(stored);
+    StorePassword(*stored);
     EXPECT_FALSE(EnterPassword(kRightPassword).first);
 }
 

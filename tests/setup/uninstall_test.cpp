@@ -10,10 +10,9 @@
 #include <utility>
 
 #include "class_id.h"
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "harness.h"
 #include "http_recorder.h"
-#include "letter_pairs.h"
 #include "path_text.h"
 
 using namespace harness;
@@ -33,8 +32,7 @@ const char kHomeUrl[] = "http://www.example.test/";
 
 // A value as the toolbar stores it: encrypted with the upper-cased module key, in letter pairs.
 std::string StoredForm(const std::string& plain, const std::string& moduleKey) {
-    auto raw = EncryptToRawForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
-    return raw ? TextToLetterPairs(raw->view()) : std::string();
+    return EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str()).value_or("");
 }
 
 std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }

@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "component_cipher.h"
+#include "stored_form.h"
 #include "harness.h"
 #include "http_recorder.h"
-#include "letter_pairs.h"
 #include "path_text.h"
 
 using namespace harness;
@@ -20,8 +19,7 @@ using namespace harness;
 namespace {
 
 std::string Stored(const std::string& plain, const std::string& moduleKey) {
-    auto raw = EncryptToRawForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
-    return raw ? TextToLetterPairs(raw->view()) : std::string();
+    return EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str()).value_or("");
 }
 
 void Say(const std::string& text) { std::printf("%s\n", text.c_str()); }
