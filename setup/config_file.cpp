@@ -28,6 +28,16 @@ std::vector<std::string> ConfigFile::ListKeys(const std::string& section) const 
     return keys;
 }
 
+std::string ConfigFile::ReadSectionLines(const std::string& section) const {
+    // The system says "too small" by filling the buffer to two bytes short of its end.
+    for (DWORD size = 65536; size <= (64u << 20); size *= 2) {
+        std::string buffer(size, '\0');
+        const DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer.data(), size, path.c_str());
+        if (length + 2 < size) return buffer.substr(0, length);
+    }
+    return {};
+}
+
 bool ConfigFile::Write(const std::string& section, const std::string& key, const std::string& text) const {
     return WritePrivateProfileStringA(section.c_str(), key.c_str(), text.c_str(), path.c_str()) != FALSE;
 }

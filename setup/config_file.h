@@ -10,6 +10,9 @@ struct ConfigFile {
     std::string Read(const std::string& section, const std::string& key, const std::string& fallback = "") const;
     // Key names of `section` in file order, as far as 16,384 bytes of names reach.
     std::vector<std::string> ListKeys(const std::string& section) const;
+    // The section's lines as the system hands them over whole: "key=value",
+    // each ending in a zero byte; "" for a missing file or section.
+    std::string ReadSectionLines(const std::string& section) const;
     // False when the file cannot be written.
     bool Write(const std::string& section, const std::string& key, const std::string& text) const;
     // Makes pending writes reach the file.

@@ -7,6 +7,7 @@
 #include "core/log_line.h"
 #include "core/module_names.h"
 #include "core/path_text.h"
+#include "core/profile_section.h"
 #include "files.h"
 #include "message_box.h"
 #include "modules.h"
@@ -40,8 +41,12 @@ bool SameOrNewerInstalled(const SetupContext& context, const std::string& newVer
 // marked "register". False (after the warning) when a file cannot be copied. A
 // name that would lead out of the package or out of Cache (a drive, "..", a
 // device) is refused like a file that cannot be copied, before anything is touched.
-bool CopyFileList(const SetupContext& context) {
+// `freshCache`: the install made Cache just now, so no target is there yet.
+bool CopyFileList(const SetupContext& context, bool freshCache) {
     const std::string cacheFolder = InstallCacheFolder(context);
+    // One read of the whole section tells which names cannot be marked
+    // "register"; only the others are read one by one, as the system reads them.
+    const auto mayBeMarked = KeysWhoseLinesHold(context.config.ReadSectionLines("FileList"), "register");
     for (const std::string& name : context.config.ListKeys("FileList")) {
         std::string source = context.programFolder + name;
         const std::string target = cacheFolder + name;
@@ -50,7 +55,7 @@ bool CopyFileList(const SetupContext& context) {
             ShowWarning("Cannot copy " + source + " to " + target);
             return false;
         }
-        if (IsFile(target)) DeleteFileIfPresent(target);
+        if (!freshCache && IsFile(target)) DeleteFileIfPresent(target);
         if (!CopyLogged(context, source, target)) {
             source = ShortPathOf(source);
             if (!CopyLogged(context, source, target)) {
@@ -58,7 +63,8 @@ bool CopyFileList(const SetupContext& context) {
                 return false;
             }
         }
-        if (context.config.Read("FileList", name) == "register")
+        const auto marked = mayBeMarked.find(FoldProfileKey(name));
+        if ((marked == mayBeMarked.end() || marked->second) && context.config.Read("FileList", name) == "register")
             LogStep(context, "register", {"regsvr32 -s ", target}, ExitCodeOutcome(RegisterWithRegsvr32(target)));
     }
     return true;
@@ -111,9 +117,10 @@ std::optional<std::string> CopyMainModule(const SetupContext& context, const std
 // there, or nullopt when the install ends here.
 std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName) {
     const std::string cacheFolder = InstallCacheFolder(context);
-    if (!IsFolder(cacheFolder))
+    const bool freshCache = !IsFolder(cacheFolder);
+    if (freshCache)
         LogCall(context, "Cache folder", {"create ", cacheFolder}, Checked(CreateFolderTree(cacheFolder)));
-    if (!CopyFileList(context)) return std::nullopt;
+    if (!CopyFileList(context, freshCache)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
     if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
         ShowWarning("Cannot copy toolbar.ini");

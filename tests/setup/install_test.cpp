@@ -713,6 +713,39 @@ TEST_F(InstallTest, OnlyTheExactValueRegisterRegistersAFileListModule) {
     EXPECT_TRUE(Marker("tivra.dll").has_value());  // the scanner, through its own step
 }
 
+// The install reads the whole FileList section once and asks the system for a
+// name's value only where a line of it holds "register": whatever the lines
+// look like, a module is registered exactly when the system reads its value as
+// "register", on a first install (Cache made afresh) and over an earlier one.
+TEST_F(InstallTest, AFileListModuleIsRegisteredExactlyWhenTheSystemReadsItsValueAsRegister) {
+    Begin("KInstMarks");
+    Ini ini = SampleIni(key_);
+    ini.fileList = {{"plain.dll", "register"},      {"quoted.dll", "\"register\""}, {"single.dll", "'register'"},
+                    {"spaced.dll", "  register  "}, {"capital.dll", "Register"},   {"longer.dll", "register=1"},
+                    {"inner.dll", "x register"},    {"Twice.dll", ""},             {"twice.dll", "register"},
+                    {"MiXed.dll", "register"},      {"tivra.dll", ""}};
+    const std::string package = Stage(ini);
+    for (const auto& [name, value] : ini.fileList)
+        if (name != "tivra.dll") CopyFileOrFail(SamplePackageFolder() + "SampleHelper.dll", package + name);
+    const auto readBySystem = [&](const std::string& name) {
+        char value[64] = {};
+        GetPrivateProfileStringA("FileList", name.c_str(), "", value, sizeof value, (package + "toolbar.ini").c_str());
+        return std::string(value);
+    };
+    for (const char* round : {"first install", "over an earlier one"}) {
+        SCOPED_TRACE(round);
+        DeleteRegTree(HKEY_CURRENT_USER, kMarkers);
+        RunResult run = Install(package);
+        EXPECT_TRUE(run.dialogs.empty());
+        for (const auto& [name, value] : ini.fileList) {
+            if (name == "tivra.dll") continue;
+            EXPECT_EQ(Marker(name).has_value(), readBySystem(name) == "register") << name << " = " << value;
+        }
+        EXPECT_TRUE(Marker("plain.dll").has_value());  // the table holds both outcomes
+        EXPECT_FALSE(Marker("capital.dll").has_value());
+    }
+}
+
 // ---- numbered names of the main module -----------------------------------------
 
 TEST_F(InstallTest, AMainModuleInUseIsInstalledUnderTheNextNumberedName) {
