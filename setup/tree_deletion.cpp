@@ -26,21 +26,31 @@ UniqueFileHandle OpenEntry(std::string path, DWORD access) {
                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// Where the system resolves an open entry ("\\?\C:\..." form), or "" when it cannot say.
+// Where the system resolves an open entry ("\\?\C:\..." form), or "" when it
+// cannot say. Asked in UTF-16 (one call where the ANSI form costs two) and
+// brought to the ANSI code page without best-fit look-alikes: a character the
+// code page lacks becomes "?", and a walked path holding "?" cannot be opened.
 std::string FinalPathOf(HANDLE entry) {
-    std::string path(MAX_PATH, '\0');
+    std::wstring wide(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleA(entry, path.data(), static_cast<DWORD>(path.size()),
+        const DWORD length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
+        if (length < wide.size()) {
+            wide.resize(length);
+            break;
         }
-        // Too small: `length` is the size needed, with or without the
-        // terminating zero depending on the system; grow past it either way.
-        path.resize(length + 1);
+        wide.resize(length + 1);  // too small: `length` is the size needed
     }
+    const int wideLength = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string path(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, path.data(), size, nullptr,
+                            nullptr) != size)
+        return {};
+    return path;
 }
 
 // The entry at `relative` below the root, opened, when the system resolves it

@@ -11,8 +11,9 @@
 // the walk reached: below the root's own resolved path, so a root reached
 // through a mounted folder or another drive letter still works. An entry that
 // resolves anywhere else is a link, and stays with its parent folders; a
-// folder that is a link is neither entered nor removed. Where the system opens
-// a file link as the link itself, the link is what is deleted, never its target.
+// folder that is a link (or carries the reparse-point attribute) is neither
+// entered nor removed. A file link that the system opens as an entry of its
+// own, resolving to the walked place, goes itself; its target never does.
 //
 // Read-only files stay, and so do their folders; folders whose names begin
 // with a dot are neither entered nor removed. Silent: what cannot be deleted
