@@ -85,8 +85,10 @@ bool IsNameWithinFolder(std::string_view name) {
 std::string WithoutFinalPathPrefix(std::string_view finalPath) {
     constexpr std::string_view uncPrefix = "\\\\?\\UNC\\";
     constexpr std::string_view localPrefix = "\\\\?\\";
-    if (finalPath.substr(0, uncPrefix.size()) == uncPrefix) return "\\\\" + std::string(finalPath.substr(uncPrefix.size()));
-    if (finalPath.substr(0, localPrefix.size()) == localPrefix) return std::string(finalPath.substr(localPrefix.size()));
+    if (finalPath.substr(0, uncPrefix.size()) == uncPrefix)
+        return "\\\\" + std::string(finalPath.substr(uncPrefix.size()));
+    if (finalPath.substr(0, localPrefix.size()) == localPrefix)
+        return std::string(finalPath.substr(localPrefix.size()));
     return std::string(finalPath);
 }
 

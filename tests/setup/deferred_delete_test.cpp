@@ -156,7 +156,8 @@ TEST(DeleteFolderTree, LeavesLinksAndEverythingOutsideAlone) {
          {"sub\\"}},
         {"a hard link to a file outside: its name in the tree goes, the other stays",
          [&] {
-             EXPECT_TRUE(CreateHardLinkA((root + "sub\\shared.txt").c_str(), (kOutside + "shared.txt").c_str(), nullptr));
+             const std::string name = root + "sub\\shared.txt";
+             EXPECT_TRUE(CreateHardLinkA(name.c_str(), (kOutside + "shared.txt").c_str(), nullptr));
              return std::vector<Link>{};
          },
          {}},
