@@ -31,18 +31,16 @@ UniqueFileHandle OpenEntry(std::string path, DWORD access) {
 // brought to the ANSI code page without best-fit look-alikes: a character the
 // code page lacks becomes "?", and a walked path holding "?" cannot be opened.
 std::string FinalPathOf(HANDLE entry) {
-    std::wstring wide(MAX_PATH, L'\0');
+    std::vector<WCHAR> wide(MAX_PATH);  // not std::wstring: its library code adds some 30 KB to the program
+    DWORD length = 0;
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return {};
-        if (length < wide.size()) {
-            wide.resize(length);
-            break;
-        }
+        if (length < wide.size()) break;
         wide.resize(length + 1);  // too small: `length` is the size needed
     }
-    const int wideLength = static_cast<int>(wide.size());
+    const int wideLength = static_cast<int>(length);
     const int size =
         WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     if (size <= 0) return {};
