@@ -11,31 +11,101 @@ namespace {
 
 bool IsLink(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
+// The tree as the walk reaches it, and where the system resolves its root.
+struct Tree {
+    std::string walkedRoot;  // the given folder, ending in one backslash
+    std::string rootFinalPath;
+};
+
+// Opens the entry itself, not what a link leads to where the system can tell
+// them apart; others may go on reading it meanwhile. A folder is named without
+// its trailing backslash, which would lead through a link.
+UniqueFileHandle OpenEntry(std::string path, DWORD access) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    return UniqueFileHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Where the system resolves an open entry ("\\?\C:\..." form), or "" when it
+// cannot say. Asked in UTF-16 (one call where the ANSI form costs two) and
+// brought to the ANSI code page without best-fit look-alikes: a character the
+// code page lacks becomes "?", and a walked path holding "?" cannot be opened.
+std::string FinalPathOf(HANDLE entry) {
+    std::vector<WCHAR> wide(MAX_PATH);  // not std::wstring: its library code adds some 30 KB to the program
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < wide.size()) break;
+        wide.resize(length + 1);  // too small: `length` is the size needed
+    }
+    const int wideLength = static_cast<int>(length);
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string path(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, path.data(), size, nullptr,
+                            nullptr) != size)
+        return {};
+    return path;
+}
+
+// The entry at `relative` below the root, opened, when the system resolves it
+// to that very place; no handle for an entry that leads elsewhere (a link) or
+// cannot be opened.
+UniqueFileHandle OpenEntryInTree(const Tree& tree, const std::string& relative, DWORD access) {
+    UniqueFileHandle entry = OpenEntry(tree.walkedRoot + relative, access);
+    if (entry && !IsFinalPathBelow(FinalPathOf(entry.get()), tree.rootFinalPath, relative)) entry.reset();
+    return entry;
+}
+
+// Deletes a file or an empty folder through the handle that was checked, so
+// nothing can be put in its place between the check and the deletion. The
+// system refuses read-only files and folders that are not empty: they stay.
+void DeleteEntryInTree(const Tree& tree, const std::string& relative) {
+    UniqueFileHandle entry = OpenEntryInTree(tree, relative, DELETE);
+    if (!entry) return;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 }  // namespace
 
 void DeleteFolderTree(const std::string& folder) {
     if (!IsDeletableFolder(folder)) return;
     // Asked with a trailing backslash, the system describes a link's target.
-    std::string entry = folder;
-    while (!entry.empty() && entry.back() == '\\') entry.pop_back();
-    const DWORD rootAttributes = GetFileAttributesA(entry.c_str());
-    if (rootAttributes != INVALID_FILE_ATTRIBUTES && IsLink(rootAttributes)) return;
+    std::string root = folder;
+    while (!root.empty() && root.back() == '\\') root.pop_back();
+    const DWORD rootAttributes = GetFileAttributesA(root.c_str());
+    if (rootAttributes == INVALID_FILE_ATTRIBUTES || !(rootAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        IsLink(rootAttributes))
+        return;
+    Tree tree{root + "\\", {}};
+    {
+        UniqueFileHandle rootEntry = OpenEntry(root, FILE_READ_ATTRIBUTES);
+        if (!rootEntry) return;
+        tree.rootFinalPath = FinalPathOf(rootEntry.get());
+    }
+    if (tree.rootFinalPath.empty()) return;
 
-    // Breadth first: every folder stands after its parent.
-    std::vector<std::string> workList{IncludeBackslash(folder)};
+    // Folders relative to the root, breadth first: every folder stands after its parent.
+    std::vector<std::string> workList{""};
     for (size_t index = 0; index < workList.size(); ++index) {
         const std::string current = workList[index];
         WIN32_FIND_DATAA entry;
-        UniqueFindHandle find(FindFirstFileA((current + "*.*").c_str(), &entry));
+        UniqueFindHandle find(FindFirstFileA((tree.walkedRoot + current + "*.*").c_str(), &entry));
         if (!find) continue;
         do {
             const std::string name = entry.cFileName;
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                DeleteFileA((current + name).c_str());
-            } else if (name[0] != '.' && !IsLink(entry.dwFileAttributes)) {
+                DeleteEntryInTree(tree, current + name);
+            } else if (name[0] != '.' && !IsLink(entry.dwFileAttributes) &&
+                       OpenEntryInTree(tree, current + name, FILE_READ_ATTRIBUTES)) {
                 workList.push_back(current + name + "\\");
             }
         } while (FindNextFileA(find.get(), &entry));
     }
-    for (size_t index = workList.size(); index > 0; --index) RemoveDirectoryA(workList[index - 1].c_str());
+    for (size_t index = workList.size(); index > 0; --index) DeleteEntryInTree(tree, workList[index - 1]);
 }

@@ -82,3 +82,29 @@ bool IsNameWithinFolder(std::string_view name) {
     }
 }
 
+std::string WithoutFinalPathPrefix(std::string_view finalPath) {
+    constexpr std::string_view uncPrefix = "\\\\?\\UNC\\";
+    constexpr std::string_view localPrefix = "\\\\?\\";
+    if (finalPath.substr(0, uncPrefix.size()) == uncPrefix)
+        return "\\\\" + std::string(finalPath.substr(uncPrefix.size()));
+    if (finalPath.substr(0, localPrefix.size()) == localPrefix)
+        return std::string(finalPath.substr(localPrefix.size()));
+    return std::string(finalPath);
+}
+
+static std::string_view WithoutTrailingBackslash(std::string_view path) {
+    return !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
+}
+
+static char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsFinalPathBelow(std::string_view finalPath, std::string_view rootFinalPath, std::string_view relative) {
+    const std::string expected = IncludeBackslash(WithoutFinalPathPrefix(rootFinalPath)) + std::string(relative);
+    const std::string actual = WithoutFinalPathPrefix(finalPath);
+    const std::string_view a = WithoutTrailingBackslash(actual);
+    const std::string_view b = WithoutTrailingBackslash(expected);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAsciiLetter(a[i]) != LowerAsciiLetter(b[i])) return false;
+    return true;
+}

@@ -32,3 +32,15 @@ bool IsDeletableFolder(std::string_view path);
 // NUL, COM1-9, LPT1-9, with any extension and any case). Both "\" and "/"
 // separate parts, as they do for the system.
 bool IsNameWithinFolder(std::string_view name);
+
+// A path as the system answers it for an opened entry ("\\?\C:\x" or
+// "\\?\UNC\server\share\x") in the form paths are written in: "C:\x" or
+// "\\server\share\x". Any other text is returned unchanged.
+std::string WithoutFinalPathPrefix(std::string_view finalPath);
+
+// Whether `finalPath`, the system's answer for an opened entry, is the place
+// `relative` below `rootFinalPath` (the root's own answer): both are taken
+// without their "\\?\" prefix, joined with one backslash, compared ignoring
+// the case of A..Z and one trailing backslash on either side. Other bytes
+// must match exactly, so a name outside ASCII in another case does not match.
+bool IsFinalPathBelow(std::string_view finalPath, std::string_view rootFinalPath, std::string_view relative);

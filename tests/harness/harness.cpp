@@ -342,8 +342,14 @@ void MakeFolderLink(const std::string& link, const std::string& target) {
                    [&] { return IsLinkPath(link); });
 }
 
+void MakeFileLink(const std::string& link, const std::string& target) {
+    RunUnixCommand("Z:\\bin\\ln -s -f " + Quote(WindowsToUnixPath(target)) + " " + Quote(WindowsToUnixPath(link)),
+                   [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
 void RemoveLink(const std::string& link) {
-    RunUnixCommand("Z:\\bin\\rm -f " + Quote(WindowsToUnixPath(link)), [&] { return !IsLinkPath(link); });
+    RunUnixCommand("Z:\\bin\\rm -f " + Quote(WindowsToUnixPath(link)),
+                   [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 static void ListInto(const std::string& base, const std::string& relative, std::vector<std::string>& out) {

@@ -76,7 +76,11 @@ void RemoveTree(const std::string& path);
 // A Unix symbolic link at `link` to the folder `target` (both Windows paths):
 // Windows programs under Wine see it as a directory that is a reparse point.
 void MakeFolderLink(const std::string& link, const std::string& target);
-// Removes such a link itself, never what it points to.
+// A Unix symbolic link at `link` to the existing file `target`: Windows
+// programs under Wine see it as a plain file, and deleting it deletes `target`.
+void MakeFileLink(const std::string& link, const std::string& target);
+// Removes such a link itself, never what it points to (a dangling link, which
+// Wine does not show, cannot be waited for).
 void RemoveLink(const std::string& link);
 // Every path below `folder`, relative to it, sorted; folders end in "\".
 std::vector<std::string> ListTree(const std::string& folder);

@@ -1,9 +1,13 @@
 // Deletion of folder trees, in process and through the real uninstall.exe -df.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "deferred_delete.h"
 #include "tree_deletion.h"
 #include "harness.h"
+#include "path_text.h"
 
 using namespace harness;
 
@@ -65,41 +69,163 @@ TEST(DeleteFolderTree, RefusesFoldersNearTheDriveRoot) {
     RemoveTree(shallow);
 }
 
-// Links never lead the deletion outside its folder: a link to a folder with
-// files, and one to an empty folder (which Wine's RemoveDirectory would remove
-// through the link), both stay with their targets untouched.
-TEST(DeleteFolderTree, NeverEntersOrRemovesLinks) {
-    const std::string root = "C:\\Program Files\\KestrovaLinks\\";
-    const std::string outside = "C:\\users\\kestrova_outside\\";
-    RemoveTree(outside);
-    WriteFileBytes(outside + "full\\precious.txt", "precious");
-    MakeFolders(outside + "empty");
-    WriteFileBytes(root + "a.txt", "a");
-    WriteFileBytes(root + "sub\\b.txt", "b");
-    MakeFolderLink(root + "sub\\to_full", outside + "full");
-    MakeFolderLink(root + "to_empty", outside + "empty");
+// ---- links: nothing outside the tree changes ---------------------------
 
-    DeleteFolderTree(root);
-
-    EXPECT_EQ(ListTree(outside), (Entries{"empty\\", "full\\", "full\\precious.txt"}));
-    EXPECT_EQ(ListTree(root), (Entries{"sub\\", "sub\\to_full@", "to_empty@"}));
-    RemoveLink(root + "sub\\to_full");
-    RemoveLink(root + "to_empty");
-    RemoveTree(root);
-    RemoveTree(outside);
+// Every entry below `folder` with the bytes of each file: what must not change.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot TakeSnapshot(const std::string& folder) {
+    Snapshot snapshot;
+    for (const std::string& entry : ListTree(folder))
+        snapshot[entry] = entry.back() == '\\' ? "" : ReadFileBytes(folder + entry).value_or("<unreadable>");
+    return snapshot;
 }
 
-TEST(DeleteFolderTree, RefusesAFolderThatIsItselfALink) {
-    const std::string outside = "C:\\users\\kestrova_outside2\\";
-    const std::string link = "C:\\Program Files\\KestrovaLinkRoot";
-    RemoveTree(outside);
-    WriteFileBytes(outside + "precious.txt", "precious");
-    MakeFolderLink(link, outside);
-    DeleteFolderTree(link + "\\");
-    DeleteFolderTree(link);
-    EXPECT_TRUE(FileExists(outside + "precious.txt"));
-    RemoveLink(link);
-    RemoveTree(outside);
+struct Link {
+    std::string path;
+    std::string target;
+};
+
+// Removes the links themselves. A dangling link is invisible under Wine, so
+// its target comes back for the time it takes to see the link go.
+void RemoveLinks(const std::vector<Link>& links) {
+    for (const Link& link : links) {
+        const bool targetGone = GetFileAttributesA(link.target.c_str()) == INVALID_FILE_ATTRIBUTES;
+        if (targetGone) WriteFileBytes(link.target, "");
+        RemoveLink(link.path);
+        if (targetGone) DeleteFileA(link.target.c_str());
+    }
+}
+
+// A user's folder beside the program folders, with a file for each kind of link.
+const std::string kOutside = "C:\\users\\kestrova_outside\\";
+
+void BuildOutside() {
+    RemoveTree(kOutside);
+    WriteFileBytes(kOutside + "letter.txt", "the user's letter");
+    WriteFileBytes(kOutside + "photos\\one.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    WriteFileBytes(kOutside + "shared.txt", "one file, two names");
+    MakeFolders(kOutside + "empty");
+}
+
+TEST(DeleteFolderTree, LeavesLinksAndEverythingOutsideAlone) {
+    const std::string root = "C:\\Program Files\\KestrovaLinks\\";
+    const struct {
+        const char* label;
+        // Puts links into a tree that holds a.txt and sub\b.txt.
+        std::function<std::vector<Link>()> plant;
+        Entries left;  // the tree's entries that stay (the root stays with them)
+    } cases[] = {
+        {"a file link to a file outside",
+         [&] {
+             MakeFileLink(root + "sub\\letter.txt", kOutside + "letter.txt");
+             return std::vector<Link>{{root + "sub\\letter.txt", kOutside + "letter.txt"}};
+         },
+         {"sub\\", "sub\\letter.txt"}},
+        {"a folder link to a folder outside",
+         [&] {
+             MakeFolderLink(root + "sub\\photos", kOutside + "photos");
+             return std::vector<Link>{{root + "sub\\photos", kOutside + "photos"}};
+         },
+         {"sub\\", "sub\\photos@"}},
+        {"a folder link to an empty folder outside, which Wine would remove through the link",
+         [&] {
+             MakeFolderLink(root + "empty", kOutside + "empty");
+             return std::vector<Link>{{root + "empty", kOutside + "empty"}};
+         },
+         {"empty@"}},
+        {"a file link to a file inside that the deletion leaves",
+         [&] {
+             WriteFileBytes(root + ".keep\\data.txt", "kept");
+             MakeFileLink(root + "data.txt", root + ".keep\\data.txt");
+             return std::vector<Link>{{root + "data.txt", root + ".keep\\data.txt"}};
+         },
+         {".keep\\", ".keep\\data.txt", "data.txt"}},
+        {"a folder link to the tree's own root",
+         [&] {
+             MakeFolderLink(root + "sub\\loop", root);
+             return std::vector<Link>{{root + "sub\\loop", root}};
+         },
+         {"sub\\", "sub\\loop@"}},
+        {"a dangling file link, which Wine does not list",
+         [&] {
+             WriteFileBytes(kOutside + "vanished.txt", "soon gone");
+             MakeFileLink(root + "sub\\vanished.txt", kOutside + "vanished.txt");
+             DeleteFileA((kOutside + "vanished.txt").c_str());
+             return std::vector<Link>{{root + "sub\\vanished.txt", kOutside + "vanished.txt"}};
+         },
+         {"sub\\"}},
+        {"a hard link to a file outside: its name in the tree goes, the other stays",
+         [&] {
+             const std::string name = root + "sub\\shared.txt";
+             EXPECT_TRUE(CreateHardLinkA(name.c_str(), (kOutside + "shared.txt").c_str(), nullptr));
+             return std::vector<Link>{};
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* suffix : {"\\", ""}) {  // the root with and without its trailing backslash
+            SCOPED_TRACE(std::string(c.label) + ", root ending in '" + suffix + "'");
+            BuildOutside();
+            RemoveTree(root);
+            WriteFileBytes(root + "a.txt", "a");
+            WriteFileBytes(root + "sub\\b.txt", "b");
+            const std::vector<Link> links = c.plant();
+            const Snapshot outside = TakeSnapshot(kOutside);
+
+            DeleteFolderTree(root.substr(0, root.size() - 1) + suffix);
+
+            EXPECT_EQ(TakeSnapshot(kOutside), outside);
+            EXPECT_EQ(ListTree(root), c.left);
+            EXPECT_EQ(FolderExists(root), !c.left.empty());
+            RemoveLinks(links);
+            RemoveTree(root);
+        }
+    }
+    RemoveTree(kOutside);
+}
+
+// The root is found where the system resolves it, however it is named.
+TEST(DeleteFolderTree, FindsTheTreeHoweverTheRootIsNamed) {
+    const std::string tree = "C:\\Program Files\\KestrovaRoot\\tree\\";
+    MakeFolders(tree);
+    char shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameA(tree.c_str(), shortName, sizeof shortName), 0u);
+    ASSERT_NE(LowerAsciiLetters(shortName), LowerAsciiLetters(tree));
+    const struct {
+        const char* label;
+        std::string root;
+    } cases[] = {
+        {"as it is", tree},
+        {"without its backslash", tree.substr(0, tree.size() - 1)},
+        {"in other letter cases", "c:\\PROGRAM FILES\\kestrovaroot\\Tree"},
+        {"by its short name", shortName},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(tree + "a.txt", "a");
+        WriteFileBytes(tree + "sub\\deep\\b.txt", "b");
+        DeleteFolderTree(c.root);
+        EXPECT_FALSE(FolderExists(tree)) << c.label << ": " << c.root;
+    }
+    RemoveTree("C:\\Program Files\\KestrovaRoot");
+}
+
+TEST(DeleteFolderTree, RefusesARootThatIsALinkOrNoFolder) {
+    BuildOutside();
+    const std::string folderLink = "C:\\Program Files\\KestrovaLinkRoot";
+    const std::string fileLink = "C:\\Program Files\\KestrovaFileLinkRoot";
+    const std::string plainFile = "C:\\Program Files\\KestrovaPlainFile.txt";
+    MakeFolderLink(folderLink, kOutside + "photos");
+    MakeFileLink(fileLink, kOutside + "letter.txt");
+    WriteFileBytes(plainFile, "plain");
+    const Snapshot outside = TakeSnapshot(kOutside);
+    for (const std::string& root : {folderLink, folderLink + "\\", fileLink, fileLink + "\\", plainFile}) {
+        DeleteFolderTree(root);
+        EXPECT_EQ(TakeSnapshot(kOutside), outside) << root;
+        EXPECT_EQ(ReadFileBytes(plainFile), "plain") << root;
+    }
+    RemoveLinks({{folderLink, kOutside + "photos"}, {fileLink, kOutside + "letter.txt"}});
+    DeleteFileA(plainFile.c_str());
+    RemoveTree(kOutside);
 }
 
 // ---- the -df mode of the real program --------------------------------
@@ -154,20 +280,42 @@ TEST(DeferredDeleteMode, RefusesOtherFoldersAndSaysSoOnlyWithPrompt) {
     RemoveTree(outside);
 }
 
-TEST(DeferredDeleteMode, LeavesLinkedFoldersOutsideAlone) {
+TEST(DeferredDeleteMode, LeavesLinksToTheUsersFilesAlone) {
     const std::string root = "C:\\Program Files\\KestrovaDfLink\\";
-    const std::string outside = "C:\\users\\kestrova_df_outside\\";
-    RemoveTree(outside);
-    WriteFileBytes(outside + "precious.txt", "precious");
-    WriteFileBytes(root + "bar.dll", "x");
-    MakeFolderLink(root + "outside", outside);
-    RunResult run = RunDf("-df " + Quote(root) + " -prompt");
-    EXPECT_TRUE(run.dialogs.empty());
-    EXPECT_EQ(ListTree(root), Entries{"outside@"});
-    EXPECT_EQ(ListTree(outside), Entries{"precious.txt"});
-    RemoveLink(root + "outside");
+    BuildOutside();
     RemoveTree(root);
-    RemoveTree(outside);
+    WriteFileBytes(root + "bar.dll", "x");
+    MakeFolderLink(root + "photos", kOutside + "photos");
+    MakeFileLink(root + "letter.txt", kOutside + "letter.txt");
+    const Snapshot outside = TakeSnapshot(kOutside);
+    RunResult run = RunDf("-df " + Quote(root) + " -prompt");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_EQ(ListTree(root), (Entries{"letter.txt", "photos@"}));
+    EXPECT_EQ(TakeSnapshot(kOutside), outside);
+    RemoveLinks({{root + "photos", kOutside + "photos"}, {root + "letter.txt", kOutside + "letter.txt"}});
+    RemoveTree(root);
+    RemoveTree(kOutside);
+}
+
+// A program folder reached through a linked folder is deleted where the link
+// leads, as one on a mounted volume would be. (Run through the program: under
+// Wine 8 a test process that deletes through a link and then has the link
+// removed by a Unix program can hang for ever in its first window call.)
+TEST(DeferredDeleteMode, DeletesATreeReachedThroughALinkedFolder) {
+    const std::string tree = "C:\\Program Files\\KestrovaReal\\tree\\";
+    const std::string linkedParent = "C:\\Program Files\\KestrovaVia";
+    RemoveTree("C:\\Program Files\\KestrovaReal");
+    WriteFileBytes(tree + "a.txt", "a");
+    WriteFileBytes(tree + "sub\\deep\\b.txt", "b");
+    MakeFolderLink(linkedParent, "C:\\Program Files\\KestrovaReal");
+    RunResult run = RunDf("-df " + Quote(linkedParent + "\\tree\\") + " -prompt");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.dialogs.empty());
+    EXPECT_FALSE(FolderExists(tree));
+    EXPECT_TRUE(FolderExists("C:\\Program Files\\KestrovaReal"));
+    RemoveLink(linkedParent);
+    RemoveTree("C:\\Program Files\\KestrovaReal");
 }
 
 TEST(Entry, UnknownOrMissingModesDoNothing) {
