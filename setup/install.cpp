@@ -63,8 +63,8 @@ bool CopyFileList(const SetupContext& context, bool freshCache) {
                 return false;
             }
         }
-        const auto marked = mayBeMarked.find(FoldProfileKey(name));
-        if ((marked == mayBeMarked.end() || marked->second) && context.config.Read("FileList", name) == "register")
+        const ProfileKeyLines* lines = FindProfileKey(mayBeMarked, name);
+        if ((!lines || lines->holdText) && context.config.Read("FileList", name) == "register")
             LogStep(context, "register", {"regsvr32 -s ", target}, ExitCodeOutcome(RegisterWithRegsvr32(target)));
     }
     return true;

@@ -7,12 +7,19 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // `key` trimmed of blanks and tabs, with A..Z folded to a..z; "" for a key
 // with a byte of 128 or more, which the system compares by rules of its own.
 std::string FoldProfileKey(std::string_view key);
 
-// For each folded key of the lines (keys that fold to "" left out): whether
-// any of its lines holds `text` after the "=".
-std::unordered_map<std::string, bool> KeysWhoseLinesHold(std::string_view sectionLines, std::string_view text);
+struct ProfileKeyLines {
+    std::string foldedKey;
+    bool holdText;  // whether any line of the key holds the text after its "="
+};
+
+// One entry per folded key of the lines (keys that fold to "" left out),
+// sorted by folded key.
+std::vector<ProfileKeyLines> KeysWhoseLinesHold(std::string_view sectionLines, std::string_view text);
+// The entry of `key` (folded here); null when the lines name no such key.
+const ProfileKeyLines* FindProfileKey(const std::vector<ProfileKeyLines>& keys, std::string_view key);

@@ -29,13 +29,28 @@ TEST(KeysWhoseLinesHold, MarksEveryKeyWithWhetherAnyOfItsLinesHoldsTheText) {
                               "twice.dll=no\0TWICE.DLL=register\0novalue\0=register\0"
                               "\xc4.dll=register\0key=a=register\0"s;
     const auto keys = KeysWhoseLinesHold(lines, "register");
-    const std::unordered_map<std::string, bool> expected = {
-        {"zeta.dll", true},  {"alpha.dll", false}, {"mid.txt", false}, {"quoted.dll", true},
-        {"spaced.dll", true}, {"twice.dll", true},  {"key", true},
+    const struct {
+        const char* asked;
+        bool named;
+        bool holds;
+    } cases[] = {
+        {"zeta.dll", true, true},     {"ALPHA.DLL", true, false}, {"mid.txt", true, false},
+        {"quoted.dll", true, true},   {" spaced.dll", true, true}, {"Twice.dll", true, true},
+        {"key", true, true},          {"novalue", false, false},  {"\xc4.dll", false, false},
+        {"missing.dll", false, false}, {"", false, false},
     };
-    EXPECT_EQ(keys, expected);
+    for (const auto& c : cases) {
+        const ProfileKeyLines* found = FindProfileKey(keys, c.asked);
+        ASSERT_EQ(found != nullptr, c.named) << c.asked;
+        if (found) {
+            EXPECT_EQ(found->holdText, c.holds) << c.asked;
+        }
+    }
+    EXPECT_EQ(keys.size(), 7u);  // one entry per key: the two "twice" lines are one
     EXPECT_TRUE(KeysWhoseLinesHold(""s, "register").empty());
-    EXPECT_EQ(KeysWhoseLinesHold("a=b"s, "b"), (std::unordered_map<std::string, bool>{{"a", true}}));  // no final zero
+    const auto unended = KeysWhoseLinesHold("a=b"s, "b");  // no final zero
+    ASSERT_EQ(unended.size(), 1u);
+    EXPECT_TRUE(unended[0].holdText);
 }
 
 }  // namespace
