@@ -85,7 +85,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
 }
 EOF
-x86_64-w64-mingw32-g++-posix -std=c++17 -Os -mwindows -static -I"$root/setup" -I"$root" -o "$work/driver.exe" \
+x86_64-w64-mingw32-g++-posix -std=c++20 -Os -mwindows -static -I"$root/setup" -I"$root" -o "$work/driver.exe" \
     "$work/driver.cpp" "$build/setup/libsetup_shell.a" "$build/cipher/libcipher_setup.a" \
     "$build/cipher/libcipher_cryptoapi.a" "$build/cipher/core/libcipher_core.a" "$build/setup/core/libsetup_core.a" \
     -lwininet -lshlwapi -lversion -ladvapi32 -lgdi32 -luser32
