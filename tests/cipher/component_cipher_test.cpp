@@ -17,12 +17,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 // Tests compare texts; the component holds them in ByteBuffers.
 std::optional<std::string> Text(const std::optional<ByteBuffer>& bytes) {
     if (!bytes) return std::nullopt;
@@ -57,8 +51,8 @@ TEST(EncryptText, GivesTheKnownAnswers) {
          "52314332343354344f3552364d37453823bf80e99ed607e0255b7217e60f17fd5cf64feaf25a058277"},
     };
     for (const auto& a : answers) {
-        EXPECT_EQ(EncryptedText(a.passPhrase, a.plain), FromHex(a.rawHex)) << a.plain;
-        EXPECT_EQ(DecryptedText(a.passPhrase, FromHex(a.rawHex).c_str()), a.plain) << a.plain;
+        EXPECT_EQ(EncryptedText(a.passPhrase, a.plain), harness::BytesFromHex(a.rawHex)) << a.plain;
+        EXPECT_EQ(DecryptedText(a.passPhrase, harness::BytesFromHex(a.rawHex).c_str()), a.plain) << a.plain;
     }
 }
 

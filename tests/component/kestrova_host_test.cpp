@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "contract_id.h"
 #include "harness.h"
 #include "process_provider.h"
-#include "win32/handles.h"
 #include "xpcom_stand_in.h"
 
 using namespace std::string_literals;
@@ -415,41 +413,6 @@ const KnownAnswer kKnownAnswers[] = {
     {"\xe9t\xe9", "caf\xe9 & co", "52314332343354344f3552364d37453823bf80e99ed607e0255b7217e60f17fd5cf64feaf25a058277"},
 };
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// Runs `work(index)` on `count` threads that start together, once all exist.
-struct ThreadStart {
-    HANDLE go;
-    const std::function<void(int)>* work;
-    int index;
-};
-
-DWORD WINAPI RunOne(void* param) {
-    auto* start = static_cast<ThreadStart*>(param);
-    WaitForSingleObject(start->go, INFINITE);
-    (*start->work)(start->index);
-    return 0;
-}
-
-void RunTogether(int count, const std::function<void(int)>& work) {
-    UniqueKernelHandle go(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    ASSERT_TRUE(go);
-    std::vector<ThreadStart> starts;
-    for (int i = 0; i < count; ++i) starts.push_back({go.get(), &work, i});
-    std::vector<UniqueKernelHandle> threads;
-    for (ThreadStart& start : starts) {
-        UniqueKernelHandle thread(CreateThread(nullptr, 0, RunOne, &start, 0, nullptr));
-        EXPECT_TRUE(thread) << GetLastError();
-        if (thread) threads.push_back(std::move(thread));
-    }
-    SetEvent(go.get());
-    for (auto& thread : threads) EXPECT_EQ(WaitForSingleObject(thread.get(), 120000), WAIT_OBJECT_0);
-}
-
 // Several threads, each with its own object as the browser's threads would
 // have, start together on a library that has made no provider context yet and
 // call every method many times.
@@ -468,10 +431,10 @@ TEST_F(KestrovaHost, ManyCallsFromSeveralThreadsGiveTheKnownAnswers) {
         plainFiles[i] = "the file of thread " + std::to_string(i) + "\r\n";
         harness::WriteFileBytes(files[i], plainFiles[i]);
     }
-    RunTogether(kThreads, [&](int i) {
+    harness::RunTogether(kThreads, [&](int i) {
         for (int call = 0; call < kCalls; ++call) {
             const KnownAnswer& answer = kKnownAnswers[call % 2];
-            const std::string raw = FromHex(answer.rawHex);
+            const std::string raw = harness::BytesFromHex(answer.rawHex);
             if (EncryptString(objects[i], answer.passPhrase, answer.plain).text != raw) ++wrong[i];
             if (DecryptString(objects[i], answer.passPhrase, raw.c_str()).text != answer.plain) ++wrong[i];
             // Encrypted, read back, and encrypted again to the plain file.
@@ -515,7 +478,7 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
     // (a thread, a named mutex and its directory under Wine): counted from the
     // third round on, when a handle left by the library would still add up.
     int handles = 0;
-    const std::string expected = FromHex(kKnownAnswers[0].rawHex);
+    const std::string expected = harness::BytesFromHex(kKnownAnswers[0].rawHex);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         HMODULE library = LoadLibraryA((folder + "Kestrova.dll").c_str());

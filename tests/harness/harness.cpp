@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <sddl.h>
 
 #include <algorithm>
@@ -569,6 +570,44 @@ Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::
     dialog.icon = icon;
     dialog.buttons = std::move(buttons);
     return dialog;
+}
+
+namespace {
+
+struct ThreadStart {
+    HANDLE go;
+    const std::function<void(int)>* work;
+    int index;
+};
+
+DWORD WINAPI RunOne(void* param) {
+    auto* start = static_cast<ThreadStart*>(param);
+    WaitForSingleObject(start->go, INFINITE);
+    (*start->work)(start->index);
+    return 0;
+}
+
+}  // namespace
+
+void RunTogether(int count, const std::function<void(int)>& work, DWORD timeoutMs) {
+    UniqueKernelHandle go(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(go);
+    std::vector<ThreadStart> starts;
+    for (int i = 0; i < count; ++i) starts.push_back({go.get(), &work, i});
+    std::vector<UniqueKernelHandle> threads;
+    for (ThreadStart& start : starts) {
+        UniqueKernelHandle thread(CreateThread(nullptr, 0, RunOne, &start, 0, nullptr));
+        EXPECT_TRUE(thread) << GetLastError();
+        if (thread) threads.push_back(std::move(thread));
+    }
+    SetEvent(go.get());
+    for (auto& thread : threads) EXPECT_EQ(WaitForSingleObject(thread.get(), timeoutMs), WAIT_OBJECT_0);
+}
+
+std::string BytesFromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
 }
 
 }  // namespace harness

@@ -85,6 +85,14 @@ void RemoveLink(const std::string& link);
 // Every path below `folder`, relative to it, sorted; folders end in "\".
 std::vector<std::string> ListTree(const std::string& folder);
 
+// ---- threads and bytes -------------------------------------------------
+// Runs `work(index)` for each index below `count`, each on a thread of its
+// own, all released together once every thread exists; each thread may take
+// `timeoutMs` (a test failure beyond it).
+void RunTogether(int count, const std::function<void(int)>& work, DWORD timeoutMs = 120000);
+// The bytes that hexadecimal pairs spell ("52a1" gives "\x52\xa1").
+std::string BytesFromHex(const std::string& hex);
+
 // ---- dialogs -----------------------------------------------------------
 enum class Icon { None, Warning, Question, Information, Error, Other };
 const char* IconName(Icon icon);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../win32/handles.h"
+#include "class_id.h"
 
 namespace harness {
 
@@ -115,6 +116,20 @@ SavedRegistryValue::~SavedRegistryValue() {
     } catch (const std::exception& error) {
         ADD_FAILURE() << "cannot restore " << key_ << " " << name_ << ": " << error.what();
     }
+}
+
+void RemoveSamplePackageInstall() {
+    using namespace sample_package;
+    DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseKey);
+    DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+    DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
+    DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)));
+    DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");  // the scanner module
+    DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
+    RemoveTree(kInstallFolder);
+    RemoveTree(CommonFilesFolder() + "scanner");
 }
 
 }  // namespace harness

@@ -12,6 +12,20 @@
 
 namespace harness {
 
+// Where the sample package (fixtures/package) leaves its records in the system.
+namespace sample_package {
+inline constexpr char kModuleKey[] = "SampleBar";
+inline constexpr char kBaseKey[] = "Software\\SampleBar";
+inline constexpr char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
+inline constexpr char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+inline const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
+}  // namespace sample_package
+
+// Removes all that an install of the sample package may have left: the folder,
+// the scanner's folder, the base keys, the uninstall entry, the RunOnce value,
+// the class keys and the fixture modules' registration marks.
+void RemoveSamplePackageInstall();
+
 // Where the build puts the sample package and the other fixture programs.
 std::string FixtureFolder();        // build tree + "fixtures\"
 std::string SamplePackageFolder();  // FixtureFolder() + "package\"

@@ -2,20 +2,16 @@
 // next system start, when Windows runs the deferred deletion.
 #include <gtest/gtest.h>
 
-#include "class_id.h"
 #include "stored_form.h"
 #include "harness.h"
+#include "install_helpers.h"
 #include "path_text.h"
 
 using namespace harness;
+using namespace harness::sample_package;
 
 namespace {
 
-const char kModuleKey[] = "SampleBar";
-const char kBaseKey[] = "Software\\SampleBar";
-const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
-const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kPassword[] = "lifecycle";
 
 class Lifecycle : public ::testing::Test {
@@ -47,16 +43,7 @@ protected:
     }
 
     static void CleanUp() {
-        DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseKey);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)));
-        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");
-        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
-        RemoveTree(kInstallFolder);
-        RemoveTree(CommonFilesFolder() + "scanner");
+        RemoveSamplePackageInstall();
     }
 
     // Installs the package; then, unless `parentSetsPassword` is false, the

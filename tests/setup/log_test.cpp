@@ -10,7 +10,6 @@
 #include <functional>
 #include <regex>
 
-#include "class_id.h"
 #include "stored_form.h"
 #include "context.h"
 #include "harness.h"
@@ -22,15 +21,11 @@
 #include "win32/handles.h"
 
 using namespace harness;
+using namespace harness::sample_package;
 
 namespace {
 
-const char kModuleKey[] = "SampleBar";
 const char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
-const char kBaseKey[] = "Software\\SampleBar";
-const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
-const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kLogFolder[] = "C:\\kestrova-logs\\";
 
 // One line of the log, split at its separators.
@@ -136,16 +131,7 @@ protected:
     static void CleanUp() {
         WaitForNoProcess("regsvr32.exe");
         WaitForNoProcess("recorder.exe");
-        DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseKey);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)));
-        DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");
-        DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
-        RemoveTree(kInstallFolder);
-        RemoveTree(CommonFilesFolder() + "scanner");
+        RemoveSamplePackageInstall();
     }
 
     RunResult Install() {

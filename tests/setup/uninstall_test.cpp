@@ -12,21 +12,18 @@
 #include "class_id.h"
 #include "stored_form.h"
 #include "harness.h"
+#include "install_helpers.h"
 #include "http_recorder.h"
 #include "path_text.h"
 
 using namespace harness;
+using namespace harness::sample_package;
 
 namespace {
 
-const char kModuleKey[] = "SampleBar";
-const char kBaseKey[] = "Software\\SampleBar";
 const char kOptionsKey[] = "Software\\SampleBar\\Options";
-const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
-const char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
-const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 const char kPassword[] = "Tr0ub4dor &3";
 const char kHomeUrl[] = "http://www.example.test/";
 
@@ -119,18 +116,7 @@ protected:
     }
 
     static void CleanUp() {
-        for (const std::string& key : {std::string(kBaseKey)}) {
-            DeleteRegTree(HKEY_CURRENT_USER, key);
-            DeleteRegTree(HKEY_LOCAL_MACHINE, key);
-        }
-        DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
-        DeleteRegTree(HKEY_CLASSES_ROOT, ToolbarClassKey());
-        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
-        DeleteRegTree(HKEY_CURRENT_USER, kFixtureMarkers);
-        RemoveTree(kInstallFolder);
-        RemoveTree(CommonFilesFolder() + "scanner");
+        RemoveSamplePackageInstall();
     }
 
     void Install() {
