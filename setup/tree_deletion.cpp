@@ -31,7 +31,7 @@ UniqueFileHandle OpenEntry(std::string path, DWORD access) {
 // brought to the ANSI code page without best-fit look-alikes: a character the
 // code page lacks becomes "?", and a walked path holding "?" cannot be opened.
 std::string FinalPathOf(HANDLE entry) {
-    std::vector<WCHAR> wide(MAX_PATH);  // not std::wstring: its library code adds some 30 KB to the program
+    std::vector<WCHAR> wide(MAX_PATH);
     DWORD length = 0;
     for (;;) {
         length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
