@@ -55,6 +55,14 @@ memory() {
     awk -v sides="$1" -v kind="$2" '$1 == sides && $2 == kind {print $3}' "$work/memory" |
         sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2)}'
 }
+# ratio_within_runs KIND OPERATION: component / floor within each run (the two
+# alternated in one process, under alike load), the median of those ratios.
+ratio_within_runs() {
+    awk -v kind="$1" -v op="$2" '$2 == "all" && $3 == kind && $4 == op && $5 == "component" {c[$1] = $6}
+        $2 == "all" && $3 == kind && $4 == op && $5 == "floor" {f[$1] = $6}
+        END {for (run in c) if (f[run] > 0) print c[run] / f[run]}' "$work/times" |
+        sort -n | awk '{a[NR] = $1} END {if (NR) printf "%.2f", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2)}'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a / b < 10 ? "%.2f" : "%.0f"), a / b}'; }
 ms() { awk -v v="$1" 'BEGIN {printf (v < 0.1 ? "%.4f" : "%.3f"), v}'; }
 
@@ -67,8 +75,9 @@ echo "context acquired once, the result handed over in the browser's heap; and a
 echo "the component followed before, which acquires and releases a provider context for every call."
 echo "Component and floor alternate call by call in one process ($text_calls text calls, $file_calls file calls"
 echo "of each side per run, the per-call pattern every 8th turn while the other two hold their contexts);"
-echo "the per-call pattern alone runs in a process where nothing else holds a context. Medians over $runs runs"
-echo "of the per-run medians."
+echo "the per-call pattern alone runs in a process where nothing else holds a context. Times are medians over"
+echo "$runs runs of the per-run medians; component / floor is the median of the ratios within each run, whose"
+echo "two sides ran under alike load (component and floor take turns going first)."
 echo ""
 echo "Goals: component / floor at most 1.20 on every line; per-call alone / component 100 or more for the"
 echo "text calls. For a 100 KB file the file's own reading and writing takes longer than a hundredth of a"
@@ -83,7 +92,7 @@ for operation in "encrypt text EncryptString" "decrypt text DecryptString" \
     floor=$(median "$2" "$1" all floor)
     held=$(median "$2" "$1" all per-call)
     alone=$(median "$2" "$1" per-call per-call)
-    echo "| $(echo "$3" | tr _ ' ') | $(ms "$component") | $(ms "$floor") | $(ratio "$component" "$floor") | $(ms "$held") | $(ms "$alone") | $(ratio "$alone" "$component") |"
+    echo "| $(echo "$3" | tr _ ' ') | $(ms "$component") | $(ms "$floor") | $(ratio_within_runs "$2" "$1") | $(ms "$held") | $(ms "$alone") | $(ratio "$alone" "$component") |"
 done
 echo ""
 echo "Peak resident memory of a Wine process running one side alone (kB; Wine's own share included):"

@@ -337,8 +337,9 @@ int main(int argc, char** argv) {
     const auto turn = files ? FileTurn : TextTurn;
     for (int i = 0; i < calls; ++i) {
         if (all) {
-            turn(bench, kComponent);
-            turn(bench, kFloor);
+            // Each side goes first every other turn, so neither always follows the other's work.
+            turn(bench, i % 2 ? kFloor : kComponent);
+            turn(bench, i % 2 ? kComponent : kFloor);
             if (i % 8 == 0) turn(bench, kPerCall);
         } else {
             for (int side = 0; side < kSides; ++side)
