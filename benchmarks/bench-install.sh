@@ -62,14 +62,31 @@ measure() {
 }
 copied() { find "$1" -type f 2>/dev/null | wc -l; }
 
+# side SIDE: measures one side and checks that it copied the whole package.
+side() {
+    case $1 in
+    install)
+        measure install 'C:\BenchPackage\uninstall.exe' -install -noregister
+        [ "$(copied "$install_folder/Cache")" -eq 2000 ] || echo "warning: the install copied $(copied "$install_folder/Cache") files" >&2
+        ;;
+    floor)
+        measure floor "$floor" 'C:\BenchPackage' "$cache"
+        [ "$(copied "$install_folder/Cache")" -eq 2003 ] || echo "warning: the floor copied $(copied "$install_folder/Cache") files" >&2
+        ;;
+    steps) measure steps "$floor" 'C:\BenchPackage' "$cache" attributes 'profile=C:\BenchPackage\toolbar.ini' ;;
+    xcopy)
+        measure xcopy "$xcopy" 'C:\BenchPackage' 'C:\BenchCopy' /E /I /Y /Q
+        [ "$(copied "$drive_c/BenchCopy")" -eq 2003 ] || echo "warning: xcopy copied $(copied "$drive_c/BenchCopy") files" >&2
+        ;;
+    esac
+}
+
+# Every run measures each side once; the side that goes first moves on by one
+# each run, so that none always follows the same other.
+order="install floor steps xcopy"
 for run in $(seq "$runs"); do
-    measure install 'C:\BenchPackage\uninstall.exe' -install -noregister
-    [ "$(copied "$install_folder/Cache")" -eq 2000 ] || echo "warning: the install copied $(copied "$install_folder/Cache") files" >&2
-    measure floor "$floor" 'C:\BenchPackage' "$cache"
-    [ "$(copied "$install_folder/Cache")" -eq 2003 ] || echo "warning: the floor copied $(copied "$install_folder/Cache") files" >&2
-    measure steps "$floor" 'C:\BenchPackage' "$cache" attributes 'profile=C:\BenchPackage\toolbar.ini'
-    measure xcopy "$xcopy" 'C:\BenchPackage' 'C:\BenchCopy' /E /I /Y /Q
-    [ "$(copied "$drive_c/BenchCopy")" -eq 2003 ] || echo "warning: xcopy copied $(copied "$drive_c/BenchCopy") files" >&2
+    for name in $order; do side "$name"; done
+    order="${order#* } ${order%% *}"
 done
 rm -rf "$install_folder" "$drive_c/BenchCopy" "$package"
 tools/wine/run.sh "$prefix" reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\BenchBar' /f </dev/null >/dev/null 2>&1 || true
@@ -80,7 +97,13 @@ median() { sort -n | awk '{a[NR] = $1} END {if (NR) print (NR % 2 ? a[(NR + 1) /
 column() { awk -v side="$1" -v n="$2" '$1 == side {print $n}' "$work/times" | median; }
 # step STEP: the median milliseconds that the floor with the install's steps spent in STEP.
 step() { awk -v step="$1" '{for (i = 1; i < NF; ++i) if ($i == step) print $(i + 1)}' "$work/steps.out" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# ratio_within_runs A B: A's seconds / B's seconds within each run (the N-th
+# line of each side is its N-th run), the median of those ratios.
+ratio_within_runs() {
+    awk -v a="$1" -v b="$2" '$1 == a {x[++na] = $2} $1 == b {y[++nb] = $2}
+        END {for (i = 1; i <= na && i <= nb; ++i) print x[i] / y[i]}' "$work/times" |
+        median | awk '{printf "%.2f", $1}'
+}
 
 install=$(column install 2)
 floor_s=$(column floor 2)
@@ -90,7 +113,8 @@ echo ""
 echo "## Installing a package of 2,000 files, 50 MB ($target)"
 echo ""
 echo "Wall-clock seconds of the whole Wine process (start-up included, alike for every side) and its peak"
-echo "resident memory; medians of $runs runs, the sides in turn within each run. The floor copies the same"
+echo "resident memory; medians of $runs runs, the sides in turn within each run (the one going first moves on"
+echo "by one each run); the ratios are medians of the ratios within each run. The floor copies the same"
 echo "files with a bare CopyFile loop into the install's own Cache folder. The second floor line adds the two"
 echo "per-file steps an install would take if it looked for an earlier copy of each file and read each file's"
 echo "FileList value on its own; the install takes neither on a first install (it reads the section once, and"
@@ -103,8 +127,8 @@ echo "| floor: CopyFile loop | $floor_s | $(column floor 3) |"
 echo "| floor + attribute check + profile read per file (for comparison) | $steps_s | $(column steps 3) |"
 echo "| xcopy /E /I /Y /Q of the same package | $xcopy_s | $(column xcopy 3) |"
 echo ""
-echo "Install / floor: $(ratio "$install" "$floor_s") (goal: at most 1.10). Install / xcopy: $(ratio "$install" "$xcopy_s")."
-echo "Install / floor with both per-file steps: $(ratio "$install" "$steps_s")."
+echo "Install / floor: $(ratio_within_runs install floor) (goal: at most 1.10). Install / xcopy: $(ratio_within_runs install xcopy)."
+echo "Install / floor with both per-file steps: $(ratio_within_runs install steps)."
 echo ""
 echo "Time inside the floor with both steps, all 2,003 files together (median ms): CopyFile $(step copy_ms),"
 echo "GetFileAttributes of the target before the copy $(step attributes_ms), GetPrivateProfileString of the"
