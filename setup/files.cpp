@@ -35,7 +35,14 @@ bool CreateFolderTree(const std::string& folder) {
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
-    return CopyFileA(source.c_str(), target.c_str(), FALSE) != FALSE;
+    if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) return false;
+    // The copy keeps its source's attributes. From a package on a read-only
+    // medium it would be read-only, and the install could neither name the
+    // main module in its toolbar.ini nor copy over it the next time.
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
 
 bool DeleteFileIfPresent(const std::string& path) {

@@ -13,7 +13,8 @@ bool IsFile(const std::string& path);
 // that could not be made was refused.
 bool CreateFolderTree(const std::string& folder);
 
-// Copies `source` over `target`, replacing a file that is there; false on failure.
+// Copies `source` over `target`, replacing a file that is there; false on
+// failure. The copy is left writable, whatever the source's read-only attribute.
 bool CopyFileReplacing(const std::string& source, const std::string& target);
 // True when the file is gone afterwards (a missing file counts as gone).
 bool DeleteFileIfPresent(const std::string& path);

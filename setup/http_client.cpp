@@ -89,6 +89,6 @@ void DiscardHttpReply(HINTERNET request, size_t chunkSize) {
     }
 }
 
-void ExpireCookie(const std::string& url, const std::string& name) {
-    InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry);
+bool ExpireCookie(const std::string& url, const std::string& name) {
+    return InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry) != FALSE;
 }

@@ -37,5 +37,6 @@ std::string ReadHttpReply(HINTERNET request, size_t chunkSize);
 // Reads the reply the same way and throws it away.
 void DiscardHttpReply(HINTERNET request, size_t chunkSize);
 
-// Drops the cookie `name` of the site `url` from the browser's cookie store.
-void ExpireCookie(const std::string& url, const std::string& name);
+// Drops the cookie `name` of the site `url` from the browser's cookie store;
+// false when the store refused.
+bool ExpireCookie(const std::string& url, const std::string& name);

@@ -8,6 +8,7 @@
 #include "core/module_names.h"
 #include "core/path_text.h"
 #include "core/profile_section.h"
+#include "core/unfinished_work.h"
 #include "files.h"
 #include "message_box.h"
 #include "modules.h"
@@ -86,24 +87,20 @@ bool NameInstalledMainModule(const SetupContext& context, const std::string& nam
 }
 
 // Copies the main module under its own name or the first numbered name that
-// can be written, and records the name used as DllName in both toolbar.ini
-// files. The name the module has in the install folder (after the warning,
-// the last numbered name when no copy could be made); nullopt (after the
-// warning) when the installed toolbar.ini cannot be made to name the copy, as
-// the uninstall would then unregister another file.
-std::optional<std::string> CopyMainModule(const SetupContext& context, const std::string& original) {
+// can be written, and makes the installed toolbar.ini name it. The package's
+// own toolbar.ini is left as it is: it names the file the package holds, so
+// that the next install from it finds that file. Returns the name the module
+// has in the install folder (after the warning, the last numbered name when
+// no copy could be made).
+std::string CopyMainModule(const SetupContext& context, const std::string& original, UnfinishedWork& unfinished) {
     const std::string source = context.programFolder + original;
     for (int attempt = 0; attempt <= kNumberedNames; ++attempt) {
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
         const std::string target = context.installFolder + name;
         if (CopyLogged(context, source, target)) {
-            // The package's copy may lie on a read-only medium; only a reinstall from it reads the name.
-            LogCall(context, "DllName", {"write ", name, " to ", context.config.path},
-                    Checked(context.config.Write("Main", "DllName", name)));
-            if (!NameInstalledMainModule(context, name)) {
-                ShowWarning("Cannot copy toolbar.ini");
-                return std::nullopt;
-            }
+            // Else the uninstall would unregister another file than this one.
+            if (!NameInstalledMainModule(context, name))
+                unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
             return name;
         }
         DeleteFileIfPresent(target);
@@ -115,7 +112,8 @@ std::optional<std::string> CopyMainModule(const SetupContext& context, const std
 
 // Copies the package into the install folder: the name the main module has
 // there, or nullopt when the install ends here.
-std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName) {
+std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName,
+                                     UnfinishedWork& unfinished) {
     const std::string cacheFolder = InstallCacheFolder(context);
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
@@ -127,7 +125,15 @@ std::optional<std::string> CopyFiles(const SetupContext& context, const std::str
     if (!CopyLogged(context, context.programFolder + context.programFileName,
                     context.installFolder + context.programFileName))
         ShowWarning("Cannot copy " + context.programFileName);
-    return CopyMainModule(context, mainModuleName);
+    return CopyMainModule(context, mainModuleName, unfinished);
+}
+
+// Once every step that could be done is done: what could not, in one message.
+void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinished) {
+    if (unfinished.empty()) return;
+    LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, "told: run the setup again");
+    ShowWarning(ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished,
+                                         "Run the setup again to finish the install."));
 }
 
 void Install(const SetupContext& context) {
@@ -148,45 +154,47 @@ void Install(const SetupContext& context) {
         return;
     }
     std::string mainModuleName = MainValue(context, "DllName");
-    RegisterBundle(context);
 
+    // From here on a failure ends nothing but a FileList copy: every other
+    // step is done as far as it can be, and what is left is told at the end,
+    // so that running the setup again finishes the install.
+    UnfinishedWork unfinished;
+    // Each bundle command is the package's own: one that does not start is
+    // logged and passed over, and every install starts them all again.
+    RegisterBundle(context);
     if (!HasSwitch(context, "-nocopy")) {
-        std::optional<std::string> copied = CopyFiles(context, mainModuleName);
+        std::optional<std::string> copied = CopyFiles(context, mainModuleName, unfinished);
         if (!copied) return;
         mainModuleName = *copied;
     }
 
-    // InsVer is read only by a later install's question; the class name and the
-    // first settings only by the toolbar, which has its own defaults. Neither
-    // the install nor the uninstall depends on them: a failed write goes on.
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
-        if (LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
-            WriteInstalledVersion(context, newVersion);
-        else
+        if (!LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
             ShowWarning("Cannot register " + mainModuleName);
+        else if (!WriteInstalledVersion(context, newVersion))
+            unfinished.push_back("the installed version (InsVer) under HKEY_CURRENT_USER\\" + GetBaseKey(context));
     }
-    WriteToolbarClassName(context, MainValue(context, "MenuName"));
-    WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt"));
-    // A deletion still pending would remove this install at the next start, and
-    // without its entry it could not be uninstalled: either ends the install.
-    if (!CancelDeferredDeletion(context) ||
-        !WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder))) {
-        ShowWarning("Cannot register " + mainModuleName);
-        return;
-    }
-    // A scanner registered without its marker would never be unregistered.
-    if (!InstallScannerModule(context)) {
-        ShowWarning(std::string("Cannot register ") + kScannerFileName);
-        return;
-    }
+    if (!WriteToolbarClassName(context, MainValue(context, "MenuName")))
+        unfinished.push_back("the toolbar's name under HKEY_CLASSES_ROOT\\CLSID\\" + context.toolbarClassId);
+    if (!WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt")))
+        unfinished.push_back("the first settings under HKEY_CURRENT_USER\\" + GetBaseKey(context));
+    // A deletion still pending would remove this install at the next start.
+    if (!CancelDeferredDeletion(context))
+        unfinished.push_back("the cancelling of the deletion of " + context.installFolder +
+                             " at the next start (run the setup again before that start)");
+    if (!WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder)))
+        unfinished.push_back("the toolbar's entry in the list of installed programs");
+    if (!InstallScannerModule(context)) unfinished.push_back(std::string("the scanner module ") + kScannerFileName);
 
     const std::string page = MainValue(context, "InstalledPage");
-    if (page.empty()) return;
-    const bool inBrowser = OpenInDefaultBrowser(page);
-    if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
-    LogStep(context, "page", {AddressForLog(page)},
-            inBrowser ? "handed to the default browser" : "handed to the shell");
+    if (!page.empty()) {
+        const bool inBrowser = OpenInDefaultBrowser(page);
+        if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
+        LogStep(context, "page", {AddressForLog(page)},
+                inBrowser ? "handed to the default browser" : "handed to the shell");
+    }
+    TellUnfinished(context, unfinished);
 }
 
 }  // namespace

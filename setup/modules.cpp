@@ -39,25 +39,34 @@ bool CallModuleEntryPoint(const std::string& path, const char* entryName) {
     return false;
 }
 
-// Calls `act(line, modulePath)` for each line of the bundle list, in file order.
+// Calls `act(line, modulePath)` for each line of the bundle list, in file
+// order; true when every call answered true.
 template <typename Act>
-void ForEachBundleLine(const SetupContext& context, Act act) {
+bool ForEachBundleLine(const SetupContext& context, Act act) {
     const std::string folder = ProgramCacheFolder(context);
     const std::string listPath = folder + "bundle.cfg";
-    if (!IsFile(listPath)) return LogStep(context, "bundle list", {listPath}, "none");
+    if (!IsFile(listPath)) {
+        LogStep(context, "bundle list", {listPath}, "none");
+        return true;
+    }
     const std::optional<std::string> text = ReadWholeFile(listPath);
-    if (!LogCall(context, "bundle list", {"read ", listPath}, Checked(text.has_value()))) return;
-    for (const BundleLine& line : ParseBundleList(*text)) act(line, folder + line.moduleFileName);
+    if (!LogCall(context, "bundle list", {"read ", listPath}, Checked(text.has_value()))) return false;
+    bool all = true;
+    for (const BundleLine& line : ParseBundleList(*text)) all = act(line, folder + line.moduleFileName) && all;
+    return all;
 }
 
 // Starts the command made from `commandTemplate`, unless it cannot be made.
-void StartBundleCommand(const SetupContext& context, std::string_view commandTemplate,
+// False only when the system refused to start a command that could be made.
+bool StartBundleCommand(const SetupContext& context, std::string_view commandTemplate,
                         const std::string& modulePath) {
-    if (commandTemplate.empty()) return;
-    if (std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath))
-        LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command)));
-    else
+    if (commandTemplate.empty()) return true;
+    const std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath);
+    if (!command || command->size() > kLongestCommandLine) {
         LogStep(context, "bundle command", {modulePath}, "not started: its template cannot be formatted");
+        return true;
+    }
+    return LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command)));
 }
 
 }  // namespace
@@ -74,17 +83,17 @@ bool RegisterModule(const std::string& path) { return CallModuleEntryPoint(path,
 
 bool UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
 
-void RegisterBundle(const SetupContext& context) {
-    ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
-        if (line.commandTemplate == kNothingToRunTemplate) return;
-        StartBundleCommand(context, line.commandTemplate, modulePath);
+bool RegisterBundle(const SetupContext& context) {
+    return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
+        return line.commandTemplate == kNothingToRunTemplate ||
+               StartBundleCommand(context, line.commandTemplate, modulePath);
     });
 }
 
-void UnregisterBundle(const SetupContext& context) {
-    ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
-        if (line.commandTemplate == kStandardRegisterTemplate)
-            StartBundleCommand(context, kStandardUnregisterTemplate, modulePath);
+bool UnregisterBundle(const SetupContext& context) {
+    return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
+        return line.commandTemplate != kStandardRegisterTemplate ||
+               StartBundleCommand(context, kStandardUnregisterTemplate, modulePath);
     });
 }
 
@@ -107,21 +116,31 @@ bool InstallScannerModule(const SetupContext& context) {
     }
     if (!LogCall(context, "scanner module", {"copy ", source, " to ", target},
                  Checked(CopyFileReplacing(source, target))))
-        return true;
+        return false;
     const int exitCode = RegisterWithRegsvr32(target);
     LogStep(context, "scanner module", {"regsvr32 -s ", target}, ExitCodeOutcome(exitCode));
     // A registration without its marker could never be undone by the uninstall.
-    return exitCode != 0 || WriteScannerMarker(context, target);
+    return exitCode == 0 && WriteScannerMarker(context, target);
 }
 
-void UnregisterScannerModule(const SetupContext& context) {
+bool UnregisterScannerModule(const SetupContext& context) {
     const std::string path = ReadScannerMarker(context);
-    if (path.empty() || !IsFile(path))
-        return LogStep(context, "scanner module", {path},
-                       path.empty() ? "no marker: none to remove" : "the marked file is missing: none to remove");
-    DeleteScannerMarker(context);
+    if (path.empty()) {
+        LogStep(context, "scanner module", {}, "no marker: none to remove");
+        return true;
+    }
+    // A marker whose file is gone names nothing left to unregister: an
+    // uninstall stopped between deleting the file and the marker, or another
+    // toolbar's uninstall deleted the shared file. Only the marker is left.
+    if (!IsFile(path)) {
+        LogStep(context, "scanner module", {path}, "the marked file is missing: none to unregister");
+        return DeleteScannerMarker(context);
+    }
+    // The marker goes last: until the scanner is unregistered and its file
+    // deleted, it is what tells a later uninstall that the scanner is ours.
     const int exitCode = UnregisterWithRegsvr32(path);
     LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));
-    if (exitCode == 0)
-        LogCall(context, "scanner module", {"delete ", path}, Checked(DeleteFileA(path.c_str()) != FALSE));
+    if (exitCode != 0) return false;
+    if (!LogCall(context, "scanner module", {"delete ", path}, Checked(DeleteFileIfPresent(path)))) return false;
+    return DeleteScannerMarker(context);
 }

@@ -27,18 +27,22 @@ bool UnregisterModule(const std::string& path);
 
 // Starts the commands of the program folder's Cache\bundle.cfg, shown, without
 // waiting: each line's template formatted with that Cache folder + the line's
-// file name. "-" and templates that cannot be formatted start nothing.
-void RegisterBundle(const SetupContext& context);
+// file name. "-" and templates that cannot be formatted start nothing. False
+// when the list could not be read or the system refused to start a command.
+bool RegisterBundle(const SetupContext& context);
 // Starts "regsvr32.exe /u /s" for each line whose template is exactly the
-// standard registration; every other line is passed over.
-void UnregisterBundle(const SetupContext& context);
+// standard registration; every other line is passed over. False as above.
+bool UnregisterBundle(const SetupContext& context);
 
 // Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
 // folder and registers it, unless a registered scanner's installed copy is
-// newer; a successful registration writes the scanner marker. False only when
-// the scanner was registered and its marker could not be written: the
-// uninstall, which reads the marker, would then never unregister it.
+// newer; a successful registration writes the scanner marker. False when the
+// scanner could not be put in place or registered, or its marker could not be
+// written (the uninstall, which reads the marker, would then never unregister it).
 bool InstallScannerModule(const SetupContext& context);
-// Removes this module key's marker and unregisters the scanner it names,
-// deleting that file when the unregistration succeeds.
-void UnregisterScannerModule(const SetupContext& context);
+// Unregisters the scanner that this module key's marker names, then deletes
+// that file and the marker (a marker naming a file that is gone is deleted
+// alone). True when nothing of it is left to undo, also without a marker;
+// false when the unregistration or a deletion failed, leaving the marker for
+// a later run to finish with.
+bool UnregisterScannerModule(const SetupContext& context);

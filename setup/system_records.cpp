@@ -39,8 +39,11 @@ bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKiloby
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {
-    return LogCall(context, "uninstall entry", {"delete HKLM\\", kUninstallKey, "\\", context.moduleKey},
-                   Checked(DeleteRegistryKey(HKEY_LOCAL_MACHINE, kUninstallKey, context.moduleKey)));
+    // The entry is ours, subkeys included: a key that one cannot delete on its
+    // own must not keep the toolbar in the list for good.
+    const std::string entry = kUninstallKey + "\\" + context.moduleKey;
+    return LogCall(context, "uninstall entry", {"delete HKLM\\", entry, " with its subkeys"},
+                   Checked(DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry)));
 }
 
 bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
@@ -100,9 +103,12 @@ bool WriteFirstSettings(const SetupContext& context, const std::string& configCo
         LogStep(context, "first settings", {"ConfigCode and AddOpt"}, "kept: ConfigCode is there already");
         return true;
     }
-    return LogCall(context, "first settings", {"write HKCU\\", GetBaseKey(context), " ConfigCode, AddOpt"},
-                   Checked(WriteRegistryTexts(HKEY_CURRENT_USER, GetBaseKey(context),
-                                              {{"ConfigCode", configCode}, {"AddOpt", addOpt}})));
+    // ConfigCode marks both as written, so it comes last, and only after
+    // AddOpt: a run stopped between the two leaves them for the next to write.
+    const std::string key = GetBaseKey(context);
+    return LogCall(context, "first settings", {"write HKCU\\", key, " AddOpt, then ConfigCode"},
+                   Checked(WriteRegistryText(HKEY_CURRENT_USER, key, "AddOpt", addOpt) &&
+                           WriteRegistryText(HKEY_CURRENT_USER, key, "ConfigCode", configCode)));
 }
 
 bool DeleteUserBaseKey(const SetupContext& context) {

@@ -16,7 +16,7 @@
 // toolbar.ini names them; an earlier install's value the package no longer
 // names is removed. True only when every value was written or removed.
 bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes);
-// Deletes the entry's key with all its values (a key that holds subkeys stays).
+// Deletes the entry's key with all its values and subkeys.
 bool DeleteUninstallEntry(const SetupContext& context);
 
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
@@ -41,6 +41,7 @@ std::string ReadInstalledVersion(const SetupContext& context);
 bool WriteInstalledVersion(const SetupContext& context, const std::string& version);
 bool DeleteInstalledVersion(const SetupContext& context);
 // ConfigCode and AddOpt, written only when ConfigCode is not there yet, so a
-// reinstall keeps the user's values. True when nothing needed writing.
+// reinstall keeps the user's values; AddOpt first, ConfigCode only once AddOpt
+// is written. True when nothing needed writing.
 bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt);
 bool DeleteUserBaseKey(const SetupContext& context);

@@ -5,6 +5,7 @@
 
 #include "core/log_line.h"
 #include "core/path_text.h"
+#include "core/unfinished_work.h"
 #include "files.h"
 #include "http_client.h"
 #include "message_box.h"
@@ -72,6 +73,45 @@ void OpenFarewellPage(const SetupContext& context, std::string page, const std::
             browser.empty() ? "handed to the shell" : "handed to the browser program");
 }
 
+void ExpireToolbarCookies(const SetupContext& context, const std::string& homeUrl, UnfinishedWork& unfinished) {
+    if (homeUrl.empty()) return;
+    const std::string cookiePrefix = LowerAsciiLetters(context.moduleKey);
+    for (const char* suffix : {"_id", "_visible"}) {
+        const std::string name = cookiePrefix + suffix;
+        if (!LogCall(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
+                     Checked(ExpireCookie(homeUrl, name))))
+            unfinished.push_back("the expiry of the cookie " + name);
+    }
+}
+
+// Unregisters the FileList modules; adds to `unfinished` those whose
+// regsvr32 could not even start (an exit code is the module's own answer,
+// and, as ever, not looked at).
+void UnregisterFileListModules(const SetupContext& context, UnfinishedWork& unfinished) {
+    for (const std::string& name : context.config.ListKeys("FileList")) {
+        // A name that leads out of Cache ("..\\", a path of its own, a device)
+        // names no module the install put there: unregistering it would undo
+        // someone else's registration.
+        if (!IsNameWithinFolder(name) || context.config.Read("FileList", name) != "register") continue;
+        const std::string module = InstallCacheFolder(context) + name;
+        const int exitCode = UnregisterWithRegsvr32(module);
+        LogStep(context, "unregister", {"regsvr32 -s -u ", module}, ExitCodeOutcome(exitCode));
+        if (exitCode == -1) unfinished.push_back("the unregistration of " + module);
+    }
+}
+
+void TellUnfinished(const SetupContext& context, bool prompt, const UnfinishedWork& unfinished) {
+    LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, "told: run the uninstall again");
+    Warn(prompt, ComposeUnfinishedMessage("The uninstall could not finish these steps:", unfinished,
+                                          "Run the uninstall again from the list of installed programs to finish it."));
+}
+
+// The order keeps the toolbar removable at every instant: the entry in the
+// list of installed programs, and the program it names, stay until every
+// module is unregistered and every record of the toolbar is gone, and the
+// program folder is handed to the next start only when nothing else is left.
+// Killed anywhere, the entry's command finishes the job; refused anywhere,
+// the job goes on and tells at its end what is left.
 void Uninstall(const SetupContext& context, bool prompt) {
     const std::string baseKey = GetBaseKey(context);
     const std::string browser = UserValue(baseKey, "IE");
@@ -83,7 +123,9 @@ void Uninstall(const SetupContext& context, bool prompt) {
     const std::string userPage = UserValue(baseKey, "unpage");
     if (!userPage.empty()) page = userPage;
 
-    UnregisterBundle(context);
+    // Started before the question, whatever the answer; a command the system
+    // refused to start is told only if the uninstall goes on.
+    const bool bundleUnregistered = UnregisterBundle(context);
 
     if (prompt) {
         const std::string question = MainValue(context, "UninstallPrompt");
@@ -98,21 +140,37 @@ void Uninstall(const SetupContext& context, bool prompt) {
             return;
     }
 
-    UnregisterScannerModule(context);
-    for (const std::string& name : context.config.ListKeys("FileList")) {
-        // A name that leads out of Cache ("..\\", a path of its own, a device)
-        // names no module the install put there: unregistering it would undo
-        // someone else's registration.
-        if (IsNameWithinFolder(name) && context.config.Read("FileList", name) == "register")
-            LogStep(context, "unregister", {"regsvr32 -s -u ", InstallCacheFolder(context), name},
-                    ExitCodeOutcome(UnregisterWithRegsvr32(InstallCacheFolder(context) + name)));
-    }
-    // An entry left behind would name a program that the next start deletes:
-    // stopping here keeps the toolbar whole enough to be uninstalled again.
-    if (!DeleteUninstallEntry(context)) {
-        Warn(prompt, "Can not run uninstall process!");
+    UnfinishedWork unfinished;
+    if (!bundleUnregistered) unfinished.push_back("the unregistration of the bundle's modules");
+    if (!UnregisterScannerModule(context)) unfinished.push_back(std::string("the unregistration of ") + kScannerFileName);
+    UnregisterFileListModules(context, unfinished);
+    const bool keepUserKey = HasSwitch(context, "-noregdel");
+    if (!DeleteInstalledVersion(context) && keepUserKey)
+        unfinished.push_back("the value InsVer of HKEY_CURRENT_USER\\" + baseKey);
+
+    PostUninstallEvent(context);
+    LogUninstallEvent(context);
+    ExpireToolbarCookies(context, UserValue(baseKey, "HomeUrl"), unfinished);
+
+    const std::string mainModuleName = MainValue(context, "DllName");
+    if (!LogCall(context, "unregister main module", {context.installFolder, mainModuleName},
+                 Checked(UnregisterModule(context.installFolder + mainModuleName)))) {
+        Warn(prompt, "Cannot unregister " + mainModuleName);
         return;
     }
+    OpenFarewellPage(context, page, browser);
+    if (!unfinished.empty() || (!keepUserKey && !DeleteUserBaseKey(context))) {
+        if (unfinished.empty()) unfinished.push_back("the settings under HKEY_CURRENT_USER\\" + baseKey);
+        // What running the uninstall again needs stays: the user's settings
+        // (where the cookies' site is kept), Cache with the modules and the
+        // lists to unregister, and the entry that names the program.
+        LogStep(context, "uninstall entry", {"kept with the program folder"}, "something is left to finish");
+        return TellUnfinished(context, prompt, unfinished);
+    }
+    DeleteFolderTree(InstallCacheFolder(context));
+    if (Logging(context))
+        LogStep(context, "Cache folder", {"delete ", InstallCacheFolder(context)},
+                FolderDeletionOutcome(InstallCacheFolder(context)));
 
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
@@ -122,39 +180,14 @@ void Uninstall(const SetupContext& context, bool prompt) {
         Warn(prompt, "Can not run uninstall process!");
         return;
     }
-    // Without it the program folder would never go: nothing further is undone.
     if (!WriteDeferredDeletion(context, temporaryCopy)) {
-        Warn(prompt, "Can not run uninstall process!");
-        return;
+        unfinished.push_back("the deletion of " + context.programFolder +
+                             " at the next start (delete that folder by hand if running the uninstall again "
+                             "does not remove it)");
+    } else if (!DeleteUninstallEntry(context)) {
+        unfinished.push_back("the toolbar's entry in the list of installed programs (the list offers to remove it)");
     }
-    // From here on nothing depends on a write: InsVer, Done and the user's key
-    // are read by no later step, so a failed one goes on.
-    DeleteInstalledVersion(context);
-
-    PostUninstallEvent(context);
-    LogUninstallEvent(context);
-
-    const std::string homeUrl = UserValue(baseKey, "HomeUrl");
-    if (!homeUrl.empty()) {
-        const std::string cookiePrefix = LowerAsciiLetters(context.moduleKey);
-        ExpireCookie(homeUrl, cookiePrefix + "_id");
-        ExpireCookie(homeUrl, cookiePrefix + "_visible");
-        LogStep(context, "cookies", {cookiePrefix, "_id, ", cookiePrefix, "_visible of ", AddressForLog(homeUrl)},
-                "expiry handed to the cookie store");
-    }
-
-    const std::string mainModuleName = MainValue(context, "DllName");
-    if (!LogCall(context, "unregister main module", {context.installFolder, mainModuleName},
-                 Checked(UnregisterModule(context.installFolder + mainModuleName)))) {
-        Warn(prompt, "Cannot unregister " + mainModuleName);
-        return;
-    }
-    OpenFarewellPage(context, page, browser);
-    if (!HasSwitch(context, "-noregdel")) DeleteUserBaseKey(context);
-    DeleteFolderTree(InstallCacheFolder(context));
-    if (Logging(context))
-        LogStep(context, "Cache folder", {"delete ", InstallCacheFolder(context)},
-                FolderDeletionOutcome(InstallCacheFolder(context)));
+    if (!unfinished.empty()) TellUnfinished(context, prompt, unfinished);
 }
 
 }  // namespace

@@ -491,6 +491,12 @@ BOOL CALLBACK CollectDialogs(HWND window, LPARAM param) {
 
 }  // namespace
 
+std::vector<HWND> TopLevelDialogsOf(DWORD processId) {
+    WindowSearch search{processId, {}};
+    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs,
                      const std::string& folder) {
     RunResult result;
@@ -516,11 +522,10 @@ RunResult RunProgram(const std::string& commandLine, const DialogHandler& handle
             WaitForSingleObject(processHandle.get(), 5000);
             break;
         }
-        WindowSearch search{process.dwProcessId, {}};
-        EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
+        const std::vector<HWND> found = TopLevelDialogsOf(process.dwProcessId);
         for (auto it = answered.begin(); it != answered.end();)
             it = IsWindow(*it) ? std::next(it) : answered.erase(it);
-        for (HWND window : search.found) {
+        for (HWND window : found) {
             if (!answered.insert(window).second) continue;
             Dialog dialog = DescribeDialog(window);
             result.dialogs.push_back(dialog);

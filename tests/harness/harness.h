@@ -126,6 +126,9 @@ struct RunResult {
     std::vector<Dialog> dialogs;  // every dialog seen, in order
 };
 
+// The visible dialog windows (class #32770) of a process.
+std::vector<HWND> TopLevelDialogsOf(DWORD processId);
+
 // Runs `commandLine` (program path first) in `folder` (empty: the current one),
 // lets `handler` answer every dialog, and ends it after `timeoutMs` at most.
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,

@@ -264,11 +264,9 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
         RunResult uninstall = Uninstall(package + "uninstall.exe", kFallback, row.confirmation);
         ExpectEnded(uninstall, "uninstall");
         EXPECT_EQ(Seen(uninstall), row.uninstall);
-        if (row.confirmation == IDYES) {
-            // The long key names the deferred deletion, cut as the program read it.
-            EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey), DeferredDeletion(package));
-            DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, cutKey);
-        }
+        // The main module is not there to unregister: nothing is handed to the next start.
+        EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey));
+        EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
         EXPECT_EQ(watch.ChangesOutside({installed}), std::vector<std::string>{});
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
     }

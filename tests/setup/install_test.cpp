@@ -435,39 +435,46 @@ TEST_F(InstallTest, AMainModuleThatDoesNotRegisterIsReportedAndLeavesInsVerUnwri
 
 // ---- registry writes that fail --------------------------------------------------
 
-TEST_F(InstallTest, AFailedWriteEndsTheInstallOnlyWhereSomethingDependsOnIt) {
+// The one message that tells what an install could not finish.
+Dialog Unfinished(std::vector<std::string> items) {
+    std::string text = "Setup could not finish these steps:";
+    for (const std::string& item : items) text += "\r\n- " + item;
+    return Warning(text + "\r\nRun the setup again to finish the install.");
+}
+
+TEST_F(InstallTest, AFailedWriteIsToldAtTheEndAfterEveryOtherStep) {
     Begin("KInstRefused");
     const std::string base = "Software\\" + key_;
     const std::string pending = "\"C:\\temp\\uninstall.exe\" -df \"" + InstallFolderOf(key_) + "\"";
     // Each case makes one key refuse writes (Wine honours a key's security
     // descriptor), optionally leaves an earlier uninstall's deletion pending,
-    // and says what the install shows and leaves.
+    // and says what the install tells at its end and leaves.
     const struct {
         const char* what;
         HKEY root;
         std::string refusing;
         std::string switches;
         bool deletionPending;
-        std::vector<Dialog> shown;
+        std::vector<std::string> told;
         std::function<void(Footprint&)> left;
     } cases[] = {
-        // Read by a later install's question and by the toolbar only: the install goes on.
-        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false, {},
+        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false,
+         {"the installed version (InsVer) under HKEY_CURRENT_USER\\" + base,
+          "the first settings under HKEY_CURRENT_USER\\" + base},
          [](Footprint& f) { f.insVer.reset(), f.configCode.reset(); }},
-        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
+        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false,
+         {"the toolbar's name under HKEY_CLASSES_ROOT\\" + ClassKey(key_)},
          [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
         {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
         // A pending deletion that stays would remove this install at the next start.
         {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", true,
-         {Warning("Cannot register SampleBar.dll")},
-         [](Footprint& f) { f.uninstallEntry = f.scannerInstalled = f.pageOpened = false; }},
-        // Without its entry the toolbar could not be uninstalled from the list of programs.
+         {"the cancelling of the deletion of " + InstallFolderOf(key_) +
+          " at the next start (run the setup again before that start)"},
+         [](Footprint&) {}},
         {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", false,
-         {Warning("Cannot register SampleBar.dll")},
-         [](Footprint& f) { f.uninstallEntry = f.scannerInstalled = f.pageOpened = false; }},
-        // Without its marker the uninstall would never unregister the scanner.
-        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {Warning("Cannot register tivra.dll")},
-         [](Footprint& f) { f.scannerInstalled = f.pageOpened = false; }},
+         {"the toolbar's entry in the list of installed programs"}, [](Footprint& f) { f.uninstallEntry = false; }},
+        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {"the scanner module tivra.dll"},
+         [](Footprint& f) { f.scannerInstalled = false; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,7 +486,7 @@ TEST_F(InstallTest, AFailedWriteEndsTheInstallOnlyWhereSomethingDependsOnIt) {
             WriteRefusingKey refusing(c.root, c.refusing);
             run = Install(package, c.switches);
         }
-        EXPECT_EQ(run.dialogs, c.shown);
+        EXPECT_EQ(run.dialogs, c.told.empty() ? std::vector<Dialog>{} : std::vector<Dialog>{Unfinished(c.told)});
         Footprint expected = Complete();
         c.left(expected);
         Footprint left = Left();
@@ -489,10 +496,18 @@ TEST_F(InstallTest, AFailedWriteEndsTheInstallOnlyWhereSomethingDependsOnIt) {
         EXPECT_EQ(left, expected);
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_),
                   c.deletionPending ? std::optional<std::string>(pending) : std::nullopt);
+        // Once nothing is in the way, running the setup again finishes the install.
+        if (c.told.empty()) continue;
+        run = Install(package, c.switches);
+        EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+        expected = Complete();
+        if (!c.switches.empty()) expected.insVer.reset(), expected.mainRegistered = "";
+        EXPECT_EQ(Left(), expected);
+        EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_));
     }
 }
 
-TEST_F(InstallTest, AnInstalledToolbarIniThatCannotNameTheNumberedModuleEndsTheInstall) {
+TEST_F(InstallTest, AnInstalledToolbarIniThatCannotNameTheNumberedModuleIsToldAtTheEnd) {
     Begin("KInstNoName");
     const std::string package = Stage(SampleIni(key_));
     const std::string folder = InstallFolderOf(key_);
@@ -509,14 +524,14 @@ TEST_F(InstallTest, AnInstalledToolbarIniThatCannotNameTheNumberedModuleEndsTheI
     }
     inUse.reset();
     // The copy of toolbar.ini fails and the install goes on, as ever; that it
-    // cannot name the new module ends it: the uninstall would unregister
-    // SampleBar.dll, which this install did not register.
-    EXPECT_EQ(run.dialogs, (std::vector<Dialog>{Warning("Cannot copy toolbar.ini"), Warning("Cannot copy toolbar.ini")}));
-    Footprint expected;
-    expected.files = kInstalledFiles;
+    // cannot name the new module is told at the end, after every other step:
+    // until it does, the uninstall would unregister SampleBar.dll.
+    EXPECT_EQ(run.dialogs, (std::vector<Dialog>{Warning("Cannot copy toolbar.ini"),
+                                                Unfinished({"the name SampleBar1.dll in " + folder + "toolbar.ini"})}));
+    Footprint expected = Complete();
     expected.files.push_back("SampleBar1.dll");
     expected.files = Sorted(expected.files);
-    expected.bundleStarted = expected.helperRegistered = true;
+    expected.mainRegistered = folder + "SampleBar1.dll";
     EXPECT_EQ(Left(), expected);
     char name[256] = {};
     GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (folder + "toolbar.ini").c_str());
@@ -770,22 +785,23 @@ TEST_F(InstallTest, AMainModuleInUseIsInstalledUnderTheNextNumberedName) {
         RunResult run = Install(package);
         EXPECT_TRUE(run.dialogs.empty()) << (run.dialogs.empty() ? "" : run.dialogs.front().ToString());
         EXPECT_EQ(ReadFileBytes(folder + c.installedAs), ReadFileBytes(package + "SampleBar.dll"));
-        // DllName in both files names it, so that the uninstall unregisters the right file.
-        for (const std::string& ini : {package + "toolbar.ini", folder + "toolbar.ini"}) {
+        // The installed toolbar.ini names it, so that the uninstall unregisters
+        // the right file; the package's names the file the package holds, so
+        // that the next install from it finds that file.
+        for (const auto& [ini, names] : {std::pair{folder + "toolbar.ini", c.installedAs},
+                                         std::pair{package + "toolbar.ini", std::string("SampleBar.dll")}}) {
             char name[256] = {};
             GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, ini.c_str());
-            EXPECT_EQ(name, c.installedAs) << ini;
+            EXPECT_EQ(name, names) << ini;
         }
         EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, ClassKey(key_) + "\\InprocServer32", ""), folder + c.installedAs);
         EXPECT_EQ(StoredString(HKEY_CURRENT_USER, "Software\\" + key_, "InsVer"), "3");
         loaded.clear();
-        // The next case starts again from the package's own DllName.
-        WriteFileBytes(package + "toolbar.ini", SampleIni(key_).Text());
         RemoveTree(folder);
     }
 }
 
-TEST_F(InstallTest, ADllNameThatCannotBeWrittenIntoThePackageIsPassedOverSilently) {
+TEST_F(InstallTest, APackageThatCannotBeWrittenInstallsTheNumberedModuleSilently) {
     Begin("KInstReadOnly");
     const std::string package = Stage(SampleIni(key_));
     const std::string folder = InstallFolderOf(key_);
@@ -793,7 +809,8 @@ TEST_F(InstallTest, ADllNameThatCannotBeWrittenIntoThePackageIsPassedOverSilentl
     UniqueModule inUse(LoadLibraryA((folder + "SampleBar.dll").c_str()));
     ASSERT_TRUE(inUse);
     {
-        // The package's toolbar.ini can be read but not written (a read-only medium).
+        // The package's toolbar.ini can be read but not written (a read-only
+        // medium): the install never writes it.
         UniqueFileHandle packageIni = HoldAgainstWriting(package + "toolbar.ini");
         RunResult run = Install(package);
         EXPECT_TRUE(run.dialogs.empty());

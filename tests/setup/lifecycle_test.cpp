@@ -5,7 +5,9 @@
 #include "stored_form.h"
 #include "harness.h"
 #include "install_helpers.h"
+#include "class_id.h"
 #include "path_text.h"
+#include "win32/handles.h"
 
 using namespace harness;
 using namespace harness::sample_package;
@@ -113,6 +115,52 @@ TEST_F(Lifecycle, AReinstallBeforeTheRestartKeepsTheNewInstall) {
     EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
     EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "Cache\\tivra.dll"));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+}
+
+// An upgrade from a package on a read-only medium while the browser holds the
+// installed main module: the new module goes in under a numbered name, the
+// toolbar runs from it, the uninstall unregisters that file, and the same
+// package installs again afterwards. (Wine running as root writes read-only
+// files anyway; what a read-only medium would refuse is asked of the
+// attributes: the package's toolbar.ini is never written, and no installed
+// copy keeps the read-only attribute that would refuse the install's write.)
+TEST_F(Lifecycle, AnUpgradeWhileTheBrowserRunsFromAReadOnlyPackageStaysRemovable) {
+    const std::string packageIni = package_ + "toolbar.ini";
+    const std::string packageIniBytes = *ReadFileBytes(packageIni);
+    for (const std::string& entry : ListTree(package_))
+        if (entry.back() != '\\') SetFileAttributesA((package_ + entry).c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string installed = kInstallFolder;
+    const std::string classKey = "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)) + "\\InprocServer32";
+    const auto dllName = [&] {
+        char name[256] = {};
+        GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (installed + "toolbar.ini").c_str());
+        return std::string(name);
+    };
+
+    Install();
+    ASSERT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey, ""), installed + "SampleBar.dll");
+    for (const std::string& entry : ListTree(installed))
+        EXPECT_FALSE(GetFileAttributesA((installed + entry).c_str()) & FILE_ATTRIBUTE_READONLY) << entry;
+    {
+        UniqueModule browser(LoadLibraryA((installed + "SampleBar.dll").c_str()));
+        ASSERT_TRUE(browser);
+        Install();
+        EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey, ""), installed + "SampleBar1.dll");
+        EXPECT_EQ(dllName(), "SampleBar1.dll");
+        EXPECT_EQ(ReadFileBytes(packageIni), packageIniBytes);
+        EXPECT_TRUE(GetFileAttributesA(packageIni.c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    Uninstall();
+    EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, "Software\\KestrovaFixture\\Registered", "SampleBar1.dll"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, classKey));
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+
+    Install();
+    EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey, ""), installed + "SampleBar.dll");
+    EXPECT_EQ(dllName(), "SampleBar.dll");
+    for (const std::string& entry : ListTree(package_))
+        SetFileAttributesA((package_ + entry).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

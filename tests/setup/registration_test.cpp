@@ -358,35 +358,41 @@ TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
     EXPECT_EQ(GetFileVersionText(common + "\\scanner\\tivra.dll"), "2.0.0.1");
 }
 
-TEST_F(ScannerModule, UnregisteringRemovesTheMarkerFirstAndTheFileOnlyOnSuccess) {
+TEST_F(ScannerModule, UnregisteringRemovesTheMarkerLastAndOnlyOnSuccess) {
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
 
-    // Registered by this key: marker, registration and file go.
+    // Registered by this key: registration, file and marker go.
     InstallScannerModule(context_);
     ASSERT_EQ(MarkerPath(), kScannerTarget);
-    UnregisterScannerModule(context_);
+    EXPECT_TRUE(UnregisterScannerModule(context_));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
     EXPECT_FALSE(FileExists(kScannerTarget));
 
-    // The unregistration fails: the marker is gone all the same, the file stays.
+    // The unregistration fails: marker and file stay, for a later run to finish with.
     InstallScannerModule(context_);
     {
         FailingModules failing("tivra.dll");
-        UnregisterScannerModule(context_);
+        EXPECT_FALSE(UnregisterScannerModule(context_));
     }
+    EXPECT_EQ(MarkerPath(), kScannerTarget);
+    EXPECT_EQ(Registered(), kScannerTarget);
+    EXPECT_TRUE(FileExists(kScannerTarget));
+    EXPECT_TRUE(UnregisterScannerModule(context_));
     EXPECT_FALSE(MarkerPath().has_value());
-    EXPECT_EQ(Registered(), kScannerTarget);
-    EXPECT_TRUE(FileExists(kScannerTarget));
+    EXPECT_FALSE(Registered().has_value());
 
-    // A marker naming a file that is gone stays in place; no marker, nothing happens.
+    // A marker naming a file that is gone names nothing left to unregister:
+    // it goes alone, and someone else's registration stays.
+    InstallScannerModule(context_);
     SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
-    UnregisterScannerModule(context_);
-    EXPECT_EQ(MarkerPath(), "C:\\gone\\tivra.dll");
-    DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
-    UnregisterScannerModule(context_);
+    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_TRUE(FileExists(kScannerTarget));
     EXPECT_EQ(Registered(), kScannerTarget);
+    // No marker, nothing happens.
+    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_TRUE(FileExists(kScannerTarget));
 }
 
 // ---- folders ---------------------------------------------------------------------------

@@ -137,6 +137,16 @@ protected:
                           Answer(answers), 90000);
     }
 
+    // A job that ended at the main module's unregistration: what comes after
+    // it is not done, and the entry stays, naming the program that can finish.
+    static void ExpectEndedAtTheMainModule() {
+        EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+        EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+        EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
+        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    }
+
     std::string BrowserLog() const { return ReadFileBytes(browserLog_).value_or(""); }
     // The browser is started, not waited for: give it time to write its line.
     bool BrowserOpened(const std::string& page) const {
@@ -289,14 +299,8 @@ TEST_F(Uninstall, WithoutPromptNothingIsAskedOrShown) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     RunResult run = RunUninstall("");
     EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
-    // Ended at the main module: the deferred deletion is written, InsVer gone,
-    // the main module still registered, Cache and the per-user key still there.
-    EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
-    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
-    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
-    EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
-    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    ExpectEndedAtTheMainModule();
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));  // still registered
 }
 
 TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
@@ -308,10 +312,10 @@ TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
                              "[Password Required]",
                              BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
                              BoxLine("Cannot unregister SampleBar.dll", Icon::Warning)}));
-    EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    ExpectEndedAtTheMainModule();
 }
 
-TEST_F(Uninstall, AFailedTemporaryCopyStopsBeforeTheDeferredDeletion) {
+TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheEntryAndNoDeferredDeletion) {
     // A folder of the program's name in the temporary folder makes the copy fail.
     const std::string blocker = TempFolder() + "uninstall.exe";
     DeleteFileA(blocker.c_str());
@@ -322,17 +326,26 @@ TEST_F(Uninstall, AFailedTemporaryCopyStopsBeforeTheDeferredDeletion) {
                              "[Password Required]",
                              BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
                              BoxLine("Can not run uninstall process!", Icon::Warning)}));
+    // Everything else is done; the entry stays, naming the program that can finish the job.
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
-    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));  // already gone at that point
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+    EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
 }
 
-TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
+// The message that tells what the uninstall could not finish.
+std::string Unfinished(const std::vector<std::string>& items) {
+    std::string text = "The uninstall could not finish these steps:";
+    for (const std::string& item : items) text += "\r\n- " + item;
+    return BoxLine(text + "\r\nRun the uninstall again from the list of installed programs to finish it.",
+                   Icon::Warning);
+}
+
+TEST_F(Uninstall, WhatCannotBeUndoneIsToldAtTheEndAndTheEntryStaysForARerun) {
     const std::vector<std::string> asked = {
         "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
-    std::vector<std::string> stopped = asked;
-    stopped.push_back(BoxLine("Can not run uninstall process!", Icon::Warning));
     using Refusing = std::vector<std::unique_ptr<WriteRefusingKey>>;
     const auto refusing = [](std::vector<std::pair<HKEY, std::string>> keys) {
         return [keys] {
@@ -342,31 +355,36 @@ TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
         };
     };
     const std::string eventKey = std::string(kBaseKey) + "\\LogEvents\\Uninstall";
-    // Each case puts something in the way of writes (Wine honours a key's
-    // security descriptor, and deletes no key that holds a subkey).
+    const auto with = [&asked](const std::string& box) {
+        std::vector<std::string> seen = asked;
+        seen.push_back(box);
+        return seen;
+    };
+    // Each case puts something in the way (Wine honours a key's security
+    // descriptor) and says what is told and whether the toolbar was removed.
     const struct {
         const char* what;
         std::function<Refusing()> inTheWay;
         std::vector<std::string> seen;
-        bool entryStays;
-        bool userKeyStays;  // with InsVer in it
-        bool markerStays;
+        bool removed;  // everything gone but the folder, which the next start deletes
     } cases[] = {
-        // Left behind, the entry would name a program that the next start deletes.
+        // The entry is ours, a subkey someone put into it included.
         {"uninstall entry holding a subkey",
          [] {
              SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
              return Refusing();
          },
-         stopped, true, true, false},
-        // Without it the program folder would never go.
-        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}), stopped, false, true, false},
-        // InsVer, Done and the user's key are read by no later step, and the
-        // marker only by this uninstall's step that already used it: it goes on.
+         asked, true},
+        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}),
+         with(Unfinished({"the deletion of " + std::string(kInstallFolder) +
+                          " at the next start (delete that folder by hand if running the uninstall again does not "
+                          "remove it)"})),
+         false},
         {"user's key and its event key refusing writes",
-         refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}), asked, false, true, false},
+         refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}),
+         with(Unfinished({std::string("the settings under HKEY_CURRENT_USER\\") + kBaseKey})), false},
         {"scanner marker refusing writes", refusing({{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}}),
-         asked, false, false, true},
+         with(Unfinished({"the unregistration of tivra.dll"})), false},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -385,18 +403,26 @@ TEST_F(Uninstall, AFailedWriteStopsTheUninstallOnlyWhereSomethingDependsOnIt) {
         }
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(Seen(run), c.seen);
-        const bool stoppedEarly = c.seen == stopped;
-        // Stopped: nothing after the failed write was undone or reported.
-        EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), !stoppedEarly);
-        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()), stoppedEarly);  // main module
-        EXPECT_EQ(FolderExists(std::string(kInstallFolder) + "Cache"), stoppedEarly);
-        if (!stoppedEarly) server.WaitForRequests(2, 5000);
-        EXPECT_EQ(server.Requests().size(), stoppedEarly ? 0u : 2u);  // the event and the event address
-        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, eventKey, "Done"));
-        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName").has_value(), c.entryStays);
-        EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer").has_value(), c.userKeyStays);
-        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey), c.markerStays);
-        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));  // unregistered before any of these
+        // Every module is unregistered and the reports are sent, whatever was in the way.
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
+        EXPECT_TRUE(server.WaitForRequests(2, 5000));
+        // Removed: only the folder is left, for the next start. Otherwise the
+        // entry stays with the program folder, so that a rerun can finish.
+        EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), c.removed);
+        EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), !c.removed);
+        EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+        if (c.removed) continue;
+        // Once nothing is in the way, the entry's command finishes the job.
+        const std::string command = *GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
+        run = RunProgram(command, Answer({}), 90000);
+        EXPECT_EQ(Seen(run), asked);
+        EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+        EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
     }
 }
 

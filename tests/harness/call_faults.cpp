@@ -1,0 +1,363 @@
+#include "call_faults.h"
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "../../win32/handles.h"
+
+namespace harness {
+
+namespace {
+
+constexpr BYTE kBreakpointInstruction = 0xCC;
+constexpr DWORD kTrapFlag = 0x100;
+constexpr DWORD kKilledExitCode = 0xDEAD;
+
+#ifdef _WIN64
+constexpr size_t kLastErrorOffsetInTeb = 0x68;
+#else
+constexpr size_t kLastErrorOffsetInTeb = 0x34;
+#endif
+
+struct ThreadBasicInformation {
+    LONG exitStatus;
+    void* tebBaseAddress;
+    void* clientId[2];
+    ULONG_PTR affinityMask;
+    LONG priority;
+    LONG basePriority;
+};
+using QueryThreadInformation = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+
+// A watched function's entry in the program under test. The system's DLLs
+// lie at the same address in every process of a prefix, which Breakpoints
+// checks by comparing the first bytes of each entry in both processes.
+struct Breakpoint {
+    const WatchedFunction* function;
+    BYTE original;
+};
+
+struct Debuggee {
+    HANDLE process = nullptr;
+    std::map<DWORD, HANDLE> threads;
+    ULONG_PTR imageStart = 0;
+    ULONG_PTR imageEnd = 0;
+};
+
+template <typename T>
+T ReadRemote(HANDLE process, ULONG_PTR address) {
+    T value{};
+    SIZE_T read = 0;
+    ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof value, &read);
+    return value;
+}
+
+std::string ReadRemoteText(HANDLE process, ULONG_PTR address) {
+    std::string text;
+    for (size_t i = 0; address && i < 300; ++i) {
+        const char c = ReadRemote<char>(process, address + i);
+        if (!c) break;
+        text += c;
+    }
+    return text;
+}
+
+void WriteRemoteByte(HANDLE process, ULONG_PTR address, BYTE value) {
+    SIZE_T written = 0;
+    if (!WriteProcessMemory(process, reinterpret_cast<void*>(address), &value, 1, &written) || written != 1)
+        throw std::runtime_error("cannot write into the program under test");
+    FlushInstructionCache(process, reinterpret_cast<void*>(address), 1);
+}
+
+ULONG_PTR InstructionPointer(const CONTEXT& context) {
+#ifdef _WIN64
+    return context.Rip;
+#else
+    return context.Eip;
+#endif
+}
+
+void SetInstructionPointer(CONTEXT& context, ULONG_PTR address) {
+#ifdef _WIN64
+    context.Rip = address;
+#else
+    context.Eip = static_cast<DWORD>(address);
+#endif
+}
+
+ULONG_PTR StackPointer(const CONTEXT& context) {
+#ifdef _WIN64
+    return context.Rsp;
+#else
+    return context.Esp;
+#endif
+}
+
+// Argument `index` (from 1) at a function's first instruction.
+ULONG_PTR Argument(HANDLE process, const CONTEXT& context, int index) {
+#ifdef _WIN64
+    switch (index) {
+    case 1: return context.Rcx;
+    case 2: return context.Rdx;
+    case 3: return context.R8;
+    case 4: return context.R9;
+    default: return ReadRemote<ULONG_PTR>(process, context.Rsp + 8 * index);
+    }
+#else
+    return ReadRemote<DWORD>(process, context.Esp + 4 * index);
+#endif
+}
+
+std::string CallDetail(HANDLE process, const CONTEXT& context, const WatchedFunction& function) {
+    if (function.textArgument > 0)
+        return ReadRemoteText(process, Argument(process, context, function.textArgument));
+    if (function.textArgument < 0) {
+        const ULONG_PTR info = Argument(process, context, 1);
+        return ReadRemoteText(process, ReadRemote<ULONG_PTR>(process, info + offsetof(SHELLEXECUTEINFOA, lpParameters)));
+    }
+    return "";
+}
+
+// Makes the call return at once, failed, as if the system had refused it.
+void ReturnRefused(HANDLE process, HANDLE thread, CONTEXT& context, const WatchedFunction& function) {
+    const ULONG_PTR returnAddress = ReadRemote<ULONG_PTR>(process, StackPointer(context));
+    ULONG_PTR result = 0;
+    if (function.failure == FailureResult::Status || function.failure == FailureResult::SmallNumber)
+        result = ERROR_ACCESS_DENIED;
+#ifdef _WIN64
+    context.Rax = result;
+    context.Rsp += 8;
+#else
+    context.Eax = static_cast<DWORD>(result);
+    context.Esp += 4 + 4 * function.argumentCount;
+#endif
+    SetInstructionPointer(context, returnAddress);
+    if (function.failure != FailureResult::Status) {
+        static const auto query = reinterpret_cast<QueryThreadInformation>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+        ThreadBasicInformation information{};
+        if (query && query(thread, 0, &information, sizeof information, nullptr) == 0) {
+            const DWORD error = ERROR_ACCESS_DENIED;
+            WriteProcessMemory(process,
+                               static_cast<BYTE*>(information.tebBaseAddress) + kLastErrorOffsetInTeb, &error,
+                               sizeof error, nullptr);
+        }
+    }
+}
+
+// Answers the program's dialogs on a thread of its own, so that a dialog
+// message never waits on a program that stands at a breakpoint.
+class DialogWatcher {
+public:
+    DialogWatcher(DWORD processId, const DialogHandler& handler, std::vector<Dialog>& seen)
+        : thread_([this, processId, &handler, &seen] { Watch(processId, handler, seen); }) {}
+    ~DialogWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void Watch(DWORD processId, const DialogHandler& handler, std::vector<Dialog>& seen) {
+        std::set<HWND> answered;
+        while (!stop_) {
+            Sleep(25);
+            for (HWND window : TopLevelDialogsOf(processId)) {
+                if (!answered.insert(window).second) continue;
+                Dialog dialog = DescribeDialog(window);
+                seen.push_back(dialog);
+                if (handler) handler(dialog);
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+const char* CallFaultName(CallFault fault) {
+    switch (fault) {
+    case CallFault::None: return "none";
+    case CallFault::Refuse: return "refused";
+    case CallFault::KillBefore: return "killed before";
+    case CallFault::KillAfter: return "killed after";
+    }
+    return "?";
+}
+
+const std::vector<WatchedFunction>& SystemChangingFunctions() {
+    static const std::vector<WatchedFunction> functions = {
+        {"advapi32.dll", "RegCreateKeyExA", 9, FailureResult::Status, 2},
+        {"advapi32.dll", "RegSetValueExA", 6, FailureResult::Status, 2},
+        {"advapi32.dll", "RegDeleteValueA", 2, FailureResult::Status, 2},
+        {"advapi32.dll", "RegDeleteKeyA", 2, FailureResult::Status, 2},
+        {"kernel32.dll", "CreateDirectoryA", 2, FailureResult::False, 1},
+        {"kernel32.dll", "CopyFileA", 3, FailureResult::False, 2},
+        {"kernel32.dll", "DeleteFileA", 1, FailureResult::False, 1},
+        {"kernel32.dll", "SetFileAttributesA", 2, FailureResult::False, 1},
+        {"kernel32.dll", "WritePrivateProfileStringA", 4, FailureResult::False, 2},
+        {"kernel32.dll", "SetFileInformationByHandle", 4, FailureResult::False, 0},
+        {"kernel32.dll", "RemoveDirectoryA", 1, FailureResult::False, 1},
+        {"kernel32.dll", "LoadLibraryA", 1, FailureResult::False, 1},
+        {"kernel32.dll", "WinExec", 2, FailureResult::SmallNumber, 1},
+        {"shell32.dll", "ShellExecuteExA", 1, FailureResult::False, -1},
+        {"shell32.dll", "ShellExecuteA", 6, FailureResult::SmallNumber, 3},
+        {"wininet.dll", "HttpSendRequestA", 5, FailureResult::False, 0},
+        {"wininet.dll", "InternetSetCookieA", 3, FailureResult::False, 2},
+    };
+    return functions;
+}
+
+FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
+                          const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
+                          DWORD timeoutMs) {
+    // Where each watched function starts, as this process sees it.
+    std::map<ULONG_PTR, Breakpoint> breakpoints;
+    for (const WatchedFunction& function : watched) {
+        HMODULE module = LoadLibraryA(function.module);
+        FARPROC entry = module ? GetProcAddress(module, function.name) : nullptr;
+        if (!entry) throw std::runtime_error(std::string("no function ") + function.name);
+        breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0};
+    }
+
+    FaultRun result;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
+                        &startup, &started))
+        return result;
+    result.run.started = true;
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle mainThread(started.hThread);
+    Debuggee debuggee;
+    debuggee.process = process.get();
+
+    std::optional<DialogWatcher> watcher;
+    watcher.emplace(started.dwProcessId, handler, result.run.dialogs);
+    bool armed = false;
+    bool killed = false;
+    ULONG_PTR killAt = 0;                    // the return address of the chosen call
+    std::map<DWORD, ULONG_PTR> rearmAfterStep;  // thread -> breakpoint to put back
+    const DWORD start = GetTickCount();
+
+    const auto kill = [&] {
+        if (killed) return;
+        TerminateProcess(process.get(), kKilledExitCode);
+        killed = true;
+        result.landed = true;
+    };
+
+    for (;;) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, 50)) {
+            if (GetTickCount() - start > timeoutMs && !killed) {
+                result.run.timedOut = true;
+                TerminateProcess(process.get(), kKilledExitCode);
+                killed = true;
+            }
+            continue;
+        }
+        DWORD continueStatus = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            const auto base = reinterpret_cast<ULONG_PTR>(event.u.CreateProcessInfo.lpBaseOfImage);
+            const auto dos = ReadRemote<IMAGE_DOS_HEADER>(process.get(), base);
+            const auto nt = ReadRemote<IMAGE_NT_HEADERS>(process.get(), base + dos.e_lfanew);
+            debuggee.imageStart = base;
+            debuggee.imageEnd = base + nt.OptionalHeader.SizeOfImage;
+            debuggee.threads[event.dwThreadId] = event.u.CreateProcessInfo.hThread;
+            if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        }
+        case CREATE_THREAD_DEBUG_EVENT:
+            debuggee.threads[event.dwThreadId] = event.u.CreateThread.hThread;
+            break;
+        case EXIT_THREAD_DEBUG_EVENT:
+            debuggee.threads.erase(event.dwThreadId);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT: {
+            const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+            HANDLE thread = debuggee.threads[event.dwThreadId];
+            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && !armed) {
+                // The loader's first breakpoint: the program's imports are bound.
+                for (auto& [address, breakpoint] : breakpoints) {
+                    breakpoint.original = ReadRemote<BYTE>(process.get(), address);
+                    if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
+                        throw std::runtime_error(std::string(breakpoint.function->name) +
+                                                 " lies elsewhere in the program under test");
+                    WriteRemoteByte(process.get(), address, kBreakpointInstruction);
+                }
+                armed = true;
+                break;
+            }
+            const auto address = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
+            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && killAt && address == killAt) {
+                kill();
+                break;
+            }
+            const auto hit = breakpoints.find(address);
+            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && hit != breakpoints.end()) {
+                CONTEXT context{};
+                context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+                GetThreadContext(thread, &context);
+                const ULONG_PTR returnAddress = ReadRemote<ULONG_PTR>(process.get(), StackPointer(context));
+                const WatchedFunction& function = *hit->second.function;
+                const bool fromProgram = returnAddress >= debuggee.imageStart && returnAddress < debuggee.imageEnd;
+                if (fromProgram && !killed) {
+                    result.calls.push_back({function.name, CallDetail(process.get(), context, function)});
+                    if (fault != CallFault::None && result.calls.size() == callIndex) {
+                        if (fault == CallFault::KillBefore) {
+                            kill();
+                            break;
+                        }
+                        if (fault == CallFault::Refuse) {
+                            ReturnRefused(process.get(), thread, context, function);
+                            SetThreadContext(thread, &context);
+                            result.landed = true;
+                            break;
+                        }
+                        // Killed when the call returns into the program.
+                        killAt = returnAddress;
+                        WriteRemoteByte(process.get(), killAt, kBreakpointInstruction);
+                    }
+                }
+                // Step over the entry: the original byte for one instruction, then the breakpoint again.
+                WriteRemoteByte(process.get(), address, hit->second.original);
+                SetInstructionPointer(context, address);
+                context.EFlags |= kTrapFlag;
+                SetThreadContext(thread, &context);
+                rearmAfterStep[event.dwThreadId] = address;
+                break;
+            }
+            if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && rearmAfterStep.count(event.dwThreadId)) {
+                WriteRemoteByte(process.get(), rearmAfterStep[event.dwThreadId], kBreakpointInstruction);
+                rearmAfterStep.erase(event.dwThreadId);
+                break;
+            }
+            continueStatus = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        }
+        default:
+            break;
+        }
+        const bool ended = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
+        if (ended) break;
+    }
+    watcher.reset();
+    WaitForSingleObject(process.get(), 10000);
+    GetExitCodeProcess(process.get(), &result.run.exitCode);
+    return result;
+}
+
+}  // namespace harness

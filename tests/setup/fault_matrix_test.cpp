@@ -1,0 +1,376 @@
+// Every step of the install and of the uninstall met by a fault: its call
+// refused, the program killed hard just before it, or just after it. After
+// each fault the toolbar must stay removable (while anything of it is active,
+// the list of installed programs offers it, naming a program that exists),
+// nothing outside its own records may change, and running the interrupted
+// command again (the uninstall: then the next start) must end in exactly the
+// state of a run that met no fault. The steps are the system-changing calls
+// the program itself makes, found by a first run that only records them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "call_faults.h"
+#include "class_id.h"
+#include "harness.h"
+#include "http_recorder.h"
+#include "install_helpers.h"
+#include "path_text.h"
+#include "stored_form.h"
+
+using namespace harness;
+using namespace harness::sample_package;
+
+namespace {
+
+const char kPassword[] = "matrix";
+const char kHomeUrl[] = "http://www.example.test/";
+const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
+const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
+const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
+
+// Every value below `key` (subkeys first by name), one line each, in both
+// registry views: "view root\key\name type data".
+void DumpTree(std::vector<std::string>& lines, HKEY root, const char* rootName, const std::string& key,
+              REGSAM view, const char* viewName) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return;
+    lines.push_back(std::string(viewName) + " " + rootName + "\\" + key + "\\");
+    std::vector<std::string> subkeys;
+    for (DWORD index = 0;; ++index) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        char data[4096];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(opened, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        lines.push_back(std::string(viewName) + " " + rootName + "\\" + key + "\\" + name + " " + std::to_string(type) +
+                        " " + std::string(data, dataSize));
+    }
+    for (DWORD index = 0;; ++index) {
+        char name[512];
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(opened, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(opened);
+    std::sort(subkeys.begin(), subkeys.end());
+    for (const std::string& subkey : subkeys) DumpTree(lines, root, rootName, key + "\\" + subkey, view, viewName);
+}
+
+void DumpBothViews(std::vector<std::string>& lines, HKEY root, const char* rootName, const std::string& key) {
+    DumpTree(lines, root, rootName, key, KEY_WOW64_64KEY, "64");
+    DumpTree(lines, root, rootName, key, KEY_WOW64_32KEY, "32");
+}
+
+void DumpFiles(std::vector<std::string>& lines, const std::string& folder) {
+    for (const std::string& entry : ListTree(folder)) lines.push_back("file " + folder + entry);
+}
+
+// The toolbar's whole footprint: its files, its registry records in both
+// views, the fixture modules' registrations, the pending RunOnce value and
+// the cookies the uninstall expires.
+std::vector<std::string> ToolbarFootprint() {
+    std::vector<std::string> lines;
+    DumpFiles(lines, kInstallFolder);
+    DumpFiles(lines, CommonFilesFolder() + "scanner\\");
+    lines.push_back(std::string("temporary copy ") + (FileExists(TempFolder() + "uninstall.exe") ? "yes" : "no"));
+    DumpBothViews(lines, HKEY_LOCAL_MACHINE, "HKLM", kBaseKey);
+    DumpBothViews(lines, HKEY_LOCAL_MACHINE, "HKLM", kUninstallEntry);
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY runOnce = nullptr;
+        char data[2048] = {};
+        DWORD size = sizeof data;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_READ | view, &runOnce) == ERROR_SUCCESS) {
+            if (RegQueryValueExA(runOnce, kModuleKey, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size) ==
+                ERROR_SUCCESS)
+                lines.push_back(std::string("RunOnce ") + data);
+            RegCloseKey(runOnce);
+        }
+    }
+    DumpBothViews(lines, HKEY_CURRENT_USER, "HKCU", kBaseKey);
+    DumpBothViews(lines, HKEY_CURRENT_USER, "HKCU", kFixtureMarkers);
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", ToolbarClassKey());
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", std::string("tivra\\") + kModuleKey);
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", kScannerClass);
+    for (const char* cookie : {"samplebar_id", "samplebar_visible"})
+        lines.push_back(std::string("cookie ") + cookie + (CookieVisible(kHomeUrl, cookie) ? " set" : " gone"));
+    return lines;
+}
+
+// What belongs to others and must never change: a program folder, an
+// uninstall entry, a scanner marker and a user's key of another toolbar, and
+// a file of the shared scanner folder.
+std::vector<std::string> BystanderFootprint() {
+    std::vector<std::string> lines;
+    DumpFiles(lines, ProgramFilesFolder() + "OtherBar\\");
+    lines.push_back(std::string("scanner neighbour ") +
+                    ReadFileBytes(CommonFilesFolder() + "scanner\\neighbour.txt").value_or("(gone)"));
+    DumpBothViews(lines, HKEY_LOCAL_MACHINE, "HKLM", std::string(kUninstallKeys) + "OtherBar");
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", "tivra\\OtherBar");
+    DumpBothViews(lines, HKEY_CURRENT_USER, "HKCU", "Software\\OtherBar");
+    return lines;
+}
+
+void PlaceBystanders() {
+    WriteFileBytes(ProgramFilesFolder() + "OtherBar\\keep.txt", "keep");
+    WriteFileBytes(CommonFilesFolder() + "scanner\\neighbour.txt", "keep");
+    SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallKeys) + "OtherBar", "DisplayName", "Other Bar");
+    SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallKeys) + "OtherBar", "UninstallString",
+                 "\"" + ProgramFilesFolder() + "OtherBar\\uninstall.exe\" -uninstall -prompt");
+    SetRegString(HKEY_CLASSES_ROOT, "tivra\\OtherBar", "", CommonFilesFolder() + "scanner\\tivra.dll");
+    SetRegString(HKEY_CURRENT_USER, "Software\\OtherBar", "InsVer", "4");
+}
+
+void RemoveBystanders() {
+    RemoveTree(ProgramFilesFolder() + "OtherBar");
+    DeleteRegTree(HKEY_LOCAL_MACHINE, std::string(kUninstallKeys) + "OtherBar");
+    DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\OtherBar");
+    DeleteRegTree(HKEY_CURRENT_USER, "Software\\OtherBar");
+}
+
+// Whether anything of the toolbar is still active: its main module, a
+// FileList or bundle module, or the scanner module registered.
+bool ToolbarActive() {
+    return !RegValueNames(HKEY_CURRENT_USER, kFixtureMarkers).empty() ||
+           RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey() + "\\InprocServer32") ||
+           GetRegString(HKEY_CLASSES_ROOT, std::string(kScannerClass) + "\\InprocServer32", "").value_or("") != "";
+}
+
+// The program the uninstall entry's command names, or "" without an entry.
+std::string UninstallProgram() {
+    const std::string command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString").value_or("");
+    if (command.size() < 2 || command[0] != '"') return "";
+    return command.substr(1, command.find('"', 1) - 1);
+}
+
+// Answers every window as the parent would: the password, Yes to the
+// question, OK to any message.
+DialogHandler Parent() {
+    return [](const Dialog& dialog) {
+        if (dialog.caption == "Password Required") {
+            SetFirstEditText(dialog.window, kPassword);
+            return PressButton(dialog.window, IDOK);
+        }
+        const bool question = std::find(dialog.buttons.begin(), dialog.buttons.end(), IDYES) != dialog.buttons.end();
+        PressButton(dialog.window, question ? IDYES : IDOK);
+    };
+}
+
+// One cell of a matrix: the call, the fault, and what went wrong ("" passes).
+struct Cell {
+    size_t callIndex;
+    WatchedCall call;
+    CallFault fault;
+    std::string failure;
+};
+
+class FaultMatrix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveSamplePackageInstall();
+        RemoveBystanders();
+        DeleteFileA((TempFolder() + "uninstall.exe").c_str());
+        const std::string browserFolder = FreshFolder("matrix-browser");
+        CopyFileOrFail(BuildFolder() + "fixtures\\recorder.exe", browserFolder + "recorder.exe");
+        for (const char* key : {"htmlfile\\shell\\open\\command", "http\\shell\\open\\command"}) {
+            savedBrowser_.emplace_back(key, GetRegValue(HKEY_CLASSES_ROOT, key, ""));
+            SetRegString(HKEY_CLASSES_ROOT, key, "", Quote(browserFolder + "recorder.exe") + " \"%1\"");
+        }
+        package_ = FreshFolder("matrix-package");
+        CopyTree(SamplePackageFolder(), package_);
+        CopyFileOrFail(SetupProgramBuilt(), package_ + "uninstall.exe");
+        PlaceBystanders();
+        bystanders_ = BystanderFootprint();
+    }
+
+    void TearDown() override {
+        RemoveSamplePackageInstall();
+        RemoveBystanders();
+        for (auto& [key, value] : savedBrowser_) {
+            if (value)
+                SetRegValue(HKEY_CLASSES_ROOT, key, "", value->type, value->data);
+            else
+                DeleteRegValue(HKEY_CLASSES_ROOT, key, "");
+        }
+    }
+
+    // No install of the toolbar, the bystanders as they were (the clean-up
+    // takes the whole scanner folder, the neighbour's file with it).
+    static void FreshStart() {
+        RemoveSamplePackageInstall();
+        WriteFileBytes(CommonFilesFolder() + "scanner\\neighbour.txt", "keep");
+    }
+
+    std::string InstallCommand() const { return Quote(package_ + "uninstall.exe") + " -install"; }
+
+    // Programs started and not waited for (bundle commands, regsvr32 of a
+    // killed run) finish before anything is compared.
+    static void Settle() { WaitForNoProcess("regsvr32.exe", 20000); }
+
+    // Installs without a fault, then stores what the toolbar keeps.
+    void InstallCleanly() {
+        FaultRun install = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0);
+        ASSERT_TRUE(install.run.started && !install.run.timedOut);
+        Settle();
+        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
+                     EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword).value_or(""));
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
+                     "http://events.example.test/log?ev=uninstall");
+        SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", kHomeUrl);
+        SetPersistentCookie(kHomeUrl, "samplebar_id", "17");
+        SetPersistentCookie(kHomeUrl, "samplebar_visible", "1");
+    }
+
+    FaultRun Uninstall(CallFault fault, size_t callIndex) {
+        const std::string program = UninstallProgram();
+        return RunWithCallFault(Quote(program) + " -uninstall -prompt", Parent(), SystemChangingFunctions(), fault,
+                                callIndex, 90000);
+    }
+
+    // The next system start: Windows runs and removes the RunOnce entries.
+    static void Restart() {
+        RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
+        ASSERT_TRUE(boot.started && !boot.timedOut);
+    }
+
+    std::string package_;
+    std::vector<std::string> bystanders_;
+    std::vector<std::pair<std::string, std::optional<RegValue>>> savedBrowser_;
+};
+
+std::string Describe(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    std::string text;
+    for (const std::string& line : expected)
+        if (std::find(actual.begin(), actual.end(), line) == actual.end()) text += "\n  missing: " + line;
+    for (const std::string& line : actual)
+        if (std::find(expected.begin(), expected.end(), line) == expected.end()) text += "\n  extra: " + line;
+    return text;
+}
+
+// The table of a matrix, as docs show it: one row per call, one column per fault.
+void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<Cell>& cells) {
+    std::string table = "| # | call | " ;
+    for (CallFault fault : {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter})
+        table += std::string(CallFaultName(fault)) + " | ";
+    table += "\n|---|---|---|---|---|\n";
+    for (size_t index = 1; index <= calls.size(); ++index) {
+        table += "| " + std::to_string(index) + " | " + calls[index - 1].function + " " + calls[index - 1].detail + " |";
+        for (CallFault fault : {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter}) {
+            const auto cell = std::find_if(cells.begin(), cells.end(),
+                                           [&](const Cell& c) { return c.callIndex == index && c.fault == fault; });
+            table += cell == cells.end() ? " not run |" : cell->failure.empty() ? " pass |" : " FAIL |";
+        }
+        table += "\n";
+    }
+    WriteFileBytes(BuildFolder() + "fault-matrix-" + name + ".md", table);
+}
+
+const CallFault kFaults[] = {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter};
+
+TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
+    const FaultRun clean = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), CallFault::None, 0);
+    ASSERT_TRUE(clean.run.started && !clean.run.timedOut);
+    ASSERT_TRUE(clean.run.dialogs.empty()) << clean.run.dialogs.front().ToString();
+    Settle();
+    const std::vector<std::string> installed = ToolbarFootprint();
+    ASSERT_FALSE(clean.calls.empty());
+
+    std::vector<Cell> cells;
+    for (size_t index = 1; index <= clean.calls.size(); ++index) {
+        for (CallFault fault : kFaults) {
+            Cell cell{index, clean.calls[index - 1], fault, ""};
+            FreshStart();
+            const FaultRun faulted = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), fault, index);
+            Settle();
+            if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
+            if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
+            const FaultRun rerun = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0);
+            Settle();
+            if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
+            std::vector<std::string> expected = installed;
+            std::vector<std::string> left = ToolbarFootprint();
+            if (fault == CallFault::Refuse && cell.call.function == "CopyFileA" &&
+                cell.call.detail == kInstallFolder + "SampleBar.dll") {
+                // A main module that cannot be written under its own name is
+                // installed as SampleBar1.dll. The rerun installs and registers
+                // SampleBar.dll; the numbered copy stays in the install folder
+                // (the folder size counts it) until the uninstall deletes the
+                // folder. Its registration, keyed by the module's class for a
+                // real module, is that of SampleBar.dll now; only the fixture
+                // marks it by file name.
+                const auto numbered = [](const std::string& line) {
+                    return line.find("SampleBar1.dll") != std::string::npos ||
+                           line.find("EstimatedSize") != std::string::npos;
+                };
+                std::erase_if(expected, numbered);
+                std::erase_if(left, numbered);
+                if (GetRegString(HKEY_CURRENT_USER, kFixtureMarkers, "SampleBar1.dll") !=
+                    kInstallFolder + "SampleBar1.dll")
+                    cell.failure += " the numbered module was not installed;";
+            }
+            const std::string difference = Describe(expected, left);
+            if (!difference.empty()) cell.failure += " after the rerun:" + difference;
+            EXPECT_EQ(cell.failure, "") << "install call " << index << " " << cell.call.function << " "
+                                        << cell.call.detail << ", " << CallFaultName(fault);
+            cells.push_back(cell);
+        }
+    }
+    WriteTable("install", clean.calls, cells);
+}
+
+TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOthers) {
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    InstallCleanly();
+    const FaultRun clean = Uninstall(CallFault::None, 0);
+    ASSERT_TRUE(clean.run.started && !clean.run.timedOut);
+    ASSERT_EQ(clean.run.dialogs.size(), 2u);  // the password and the question
+    Settle();
+    Restart();
+    const std::vector<std::string> removed = ToolbarFootprint();
+    ASSERT_FALSE(clean.calls.empty());
+    ASSERT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    ASSERT_FALSE(FolderExists(kInstallFolder));
+
+    std::vector<Cell> cells;
+    for (size_t index = 1; index <= clean.calls.size(); ++index) {
+        for (CallFault fault : kFaults) {
+            Cell cell{index, clean.calls[index - 1], fault, ""};
+            FreshStart();
+            InstallCleanly();
+            const FaultRun faulted = Uninstall(fault, index);
+            Settle();
+            if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
+            const std::string program = UninstallProgram();
+            if (ToolbarActive() && (program.empty() || !FileExists(program)))
+                cell.failure += " active, yet not offered by the list of installed programs;";
+            if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
+            if (!program.empty()) {
+                const FaultRun rerun = Uninstall(CallFault::None, 0);
+                Settle();
+                if (rerun.run.timedOut) cell.failure += " the rerun did not end;";
+            }
+            Restart();
+            const std::string difference = Describe(removed, ToolbarFootprint());
+            if (!difference.empty()) cell.failure += " after the rerun and the next start:" + difference;
+            if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed at the end;";
+            EXPECT_EQ(cell.failure, "") << "uninstall call " << index << " " << cell.call.function << " "
+                                        << cell.call.detail << ", " << CallFaultName(fault);
+            cells.push_back(cell);
+        }
+    }
+    WriteTable("uninstall", clean.calls, cells);
+}
+
+}  // namespace
