@@ -1,10 +1,23 @@
 # Small helpers shared by the folders of the project.
 
-# A deliverable: smallest code, unused sections dropped, symbols stripped,
-# and a copy in dist/<DIST_NAME>/ for users and outside checks.
+# The linker's map of a binary, beside it in the build tree; its path is the
+# target's LINK_MAP property. It tells which library objects the link kept,
+# also of a binary linked stripped.
+function(write_link_map target)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  target_link_options(${target} PRIVATE "LINKER:-Map=${map}")
+  set_target_properties(${target} PROPERTIES LINK_MAP ${map})
+  set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${map})
+endfunction()
+
+# A deliverable: smallest code, unused sections dropped, symbols stripped, a
+# link map, the slim runtime in place of the C++ exception runtime (unless
+# KESTROVA_SLIM_RUNTIME is off), and a copy in dist/<DIST_NAME>/ for users and
+# outside checks.
 function(make_deliverable target)
   target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
-  if(WIN32)
+  write_link_map(${target})
+  if(WIN32 AND KESTROVA_SLIM_RUNTIME)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp)
   endif()
   if(DIST_NAME)
