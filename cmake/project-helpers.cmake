@@ -12,20 +12,16 @@ endfunction()
 
 # A deliverable: smallest code, unused sections dropped, symbols stripped, a
 # link map, the slim runtime in place of the C++ exception runtime (unless
-# KESTROVA_SLIM_RUNTIME is off), and a copy in dist/<DIST_NAME>/ for users and
-# outside checks.
+# KESTROVA_SLIM_RUNTIME is off), and its install rule: `cmake --install
+# build/<preset> --prefix dist/<preset>` puts the deliverables, and only
+# them, into that one folder.
 function(make_deliverable target)
   target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
   write_link_map(${target})
   if(WIN32 AND KESTROVA_SLIM_RUNTIME)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp)
   endif()
-  if(DIST_NAME)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}"
-      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}/"
-      VERBATIM)
-  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION .)
 endfunction()
 
 # Code that goes into a deliverable neither throws nor asks for type
