@@ -29,7 +29,9 @@ endfunction()
 # On i686 nothing unwinds through it either (the system's own exception
 # handling there walks a chain on the stack, not tables), so it carries no
 # unwind tables: they were a quarter of the setup program. x86_64 keeps them:
-# the system walks them to dispatch any exception, the entry-point guard's too.
+# the system walks them to dispatch any exception, the entry-point guard's too
+# (and without them GCC there falls back to SJLJ exceptions, which
+# slim_runtime.cpp refuses).
 set(SLIM_CODE_OPTIONS -fno-exceptions -fno-rtti)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND SLIM_CODE_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
@@ -40,32 +42,28 @@ function(use_slim_code target)
   endif()
 endfunction()
 
-# GoogleTest from Debian's sources, built with this tree's compiler.
+# GoogleTest from Debian's sources, built with this tree's compiler (its
+# targets come with their GTest:: names).
 macro(use_googletest)
   if(NOT TARGET GTest::gtest_main)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    if(NOT TARGET GTest::gtest_main)
-      add_library(GTest::gtest_main ALIAS gtest_main)
-      add_library(GTest::gtest ALIAS gtest)
-    endif()
   endif()
 endmacro()
 
 # A test program run under Wine as one ctest test (GoogleTest lists its cases).
 function(add_wine_test name)
-  cmake_parse_arguments(ARG "GLOBAL_STATE" "TIMEOUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
   if(NOT WINE_TESTS_RUN)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix LABELS wine)
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
   # Every Wine test program takes the prefix's lock: they share its registry
-  # and drive C:, and some watch whole folders for anything that changes
-  # (GLOBAL_STATE is kept to mark the tests that change state everyone sees).
+  # and drive C:, and some watch whole folders for anything that changes.
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-global)
 endfunction()
