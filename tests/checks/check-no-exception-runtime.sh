@@ -37,6 +37,7 @@ awk -v map="$map" '
     /^ [^ ]/ && NF == 4 && $2 ~ /^0x/ && $3 ~ /^0x/ { input = $4 }
     /^ [^ ]/ && NF == 1 { input = "" }
     /^  +0x[0-9a-f]+ +0x[0-9a-f]+ +[^ ]/ && NF == 3 { input = $3 }
+    input != "" && !(input in seen) { seen[input] = 1; inputs++ }
     input != "" && runtime_object(input) && !(input in reported) {
         reported[input] = 1
         print "FAIL: " map ": the link kept code of " input
@@ -49,6 +50,7 @@ awk -v map="$map" '
     }
     END {
         if (!memory) { print "FAIL: " map " holds no memory map"; failed = 1 }
+        else if (!inputs) { print "FAIL: " map " names no input section that the link kept"; failed = 1 }
         exit failed
     }' "$map" || status=1
 for text in __cxa_ _Unwind_ __gxx_personality_ "terminate called"; do
