@@ -2,7 +2,8 @@
 # Benchmarks of the deliverables against their floors and the platform's own
 # tools, side by side; medians of repeated runs. Writes docs/benchmarks.md.
 #   benchmarks/run.sh [RUNS]     (default 5 runs of each measurement)
-# Needs the win64 and win32 builds (scripts/demo.sh or the presets make them).
+# Needs the win64 and win32 builds (scripts/demo.sh or the presets make them);
+# installs each into dist/<target> first and measures the installed files.
 #
 # A further measurement is a script benchmarks/bench-NAME.sh, called once for
 # each target, win64 then win32, each in a Wine prefix of its own:
@@ -12,6 +13,11 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${1:-5}
+for target in win64 win32; do
+    if [ -d "build/$target" ]; then
+        cmake --install "build/$target" --prefix "dist/$target" >/dev/null || exit 1
+    fi
+done
 prefix="$root/build/bench/prefix"
 tools/wine/prefix.sh up "$prefix"
 drive_c="$prefix/drive_c"

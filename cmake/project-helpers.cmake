@@ -1,18 +1,27 @@
 # Small helpers shared by the folders of the project.
 
-# A deliverable: smallest code, unused sections dropped, symbols stripped,
-# and a copy in dist/<DIST_NAME>/ for users and outside checks.
+# The linker's map of a binary, beside it in the build tree; its path is the
+# target's LINK_MAP property. It tells which library objects the link kept,
+# also of a binary linked stripped.
+function(write_link_map target)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  target_link_options(${target} PRIVATE "LINKER:-Map=${map}")
+  set_target_properties(${target} PROPERTIES LINK_MAP ${map})
+  set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${map})
+endfunction()
+
+# A deliverable: smallest code, unused sections dropped, symbols stripped, a
+# link map, the slim runtime in place of the C++ exception runtime (unless
+# KESTROVA_SLIM_RUNTIME is off), and its install rule: `cmake --install
+# build/<preset> --prefix dist/<preset>` puts the deliverables, and only
+# them, into that one folder.
 function(make_deliverable target)
   target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
-  if(WIN32)
+  write_link_map(${target})
+  if(WIN32 AND KESTROVA_SLIM_RUNTIME)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp)
   endif()
-  if(DIST_NAME)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}"
-      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${CMAKE_SOURCE_DIR}/dist/${DIST_NAME}/"
-      VERBATIM)
-  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION .)
 endfunction()
 
 # Code that goes into a deliverable neither throws nor asks for type
@@ -20,7 +29,9 @@ endfunction()
 # On i686 nothing unwinds through it either (the system's own exception
 # handling there walks a chain on the stack, not tables), so it carries no
 # unwind tables: they were a quarter of the setup program. x86_64 keeps them:
-# the system walks them to dispatch any exception, the entry-point guard's too.
+# the system walks them to dispatch any exception, the entry-point guard's too
+# (and without them GCC there falls back to SJLJ exceptions, which
+# slim_runtime.cpp refuses).
 set(SLIM_CODE_OPTIONS -fno-exceptions -fno-rtti)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND SLIM_CODE_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
@@ -31,32 +42,28 @@ function(use_slim_code target)
   endif()
 endfunction()
 
-# GoogleTest from Debian's sources, built with this tree's compiler.
+# GoogleTest from Debian's sources, built with this tree's compiler (its
+# targets come with their GTest:: names).
 macro(use_googletest)
   if(NOT TARGET GTest::gtest_main)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    if(NOT TARGET GTest::gtest_main)
-      add_library(GTest::gtest_main ALIAS gtest_main)
-      add_library(GTest::gtest ALIAS gtest)
-    endif()
   endif()
 endmacro()
 
 # A test program run under Wine as one ctest test (GoogleTest lists its cases).
 function(add_wine_test name)
-  cmake_parse_arguments(ARG "GLOBAL_STATE" "TIMEOUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
   if(NOT WINE_TESTS_RUN)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wineprefix LABELS wine)
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
   # Every Wine test program takes the prefix's lock: they share its registry
-  # and drive C:, and some watch whole folders for anything that changes
-  # (GLOBAL_STATE is kept to mark the tests that change state everyone sees).
+  # and drive C:, and some watch whole folders for anything that changes.
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine-global)
 endfunction()

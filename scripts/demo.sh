@@ -1,8 +1,9 @@
 #!/bin/sh
 # The main job, shown end to end under Wine in a throwaway prefix: builds the
-# shipping 32-bit target into dist/win32, then runs it as a user would.
-# DEMO_TARGET=win64 shows the 64-bit build instead; DEMO_PRESETS names further
-# presets to build beside it.
+# shipping 32-bit target and installs it into dist/win32, then runs the
+# installed files as a user would. DEMO_TARGET=win64 shows the 64-bit build
+# instead; DEMO_PRESETS names further presets to build (and, for win32 and
+# win64, install into dist/) beside it.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,7 +17,11 @@ scripts/setup.sh
 log="$root/build/demo-build.log"
 mkdir -p "$root/build"
 for preset in "$target" ${DEMO_PRESETS:-}; do
-    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j2; } >"$log" 2>&1; then
+    install=true
+    case "$preset" in
+    win32 | win64) install="cmake --install build/$preset --prefix dist/$preset" ;;
+    esac
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j2 && $install; } >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "The $preset build failed (whole log: $log)."
         exit 1
@@ -24,7 +29,7 @@ for preset in "$target" ${DEMO_PRESETS:-}; do
 done
 dist="$root/dist/$target"
 build="$root/build/$target"
-echo "Built ($target):"
+echo "Built and installed ($target):"
 ls -l "$dist" | sed 's/^/  /'
 
 prefix="$root/build/demo/prefix"

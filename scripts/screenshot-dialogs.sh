@@ -88,7 +88,7 @@ EOF
 x86_64-w64-mingw32-g++-posix -std=c++20 -Os -mwindows -static -I"$root/setup" -I"$root" -o "$work/driver.exe" \
     "$work/driver.cpp" "$build/setup/libsetup_shell.a" "$build/cipher/libcipher_setup.a" \
     "$build/cipher/libcipher_cryptoapi.a" "$build/cipher/core/libcipher_core.a" "$build/setup/core/libsetup_core.a" \
-    -lwininet -lshlwapi -lversion -ladvapi32 -lgdi32 -luser32
+    -lwininet -lversion -ladvapi32 -lgdi32 -luser32
 
 # A free X display.
 display=90

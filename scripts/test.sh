@@ -5,6 +5,8 @@
 #   fuzz    a bounded libFuzzer run of every fuzz target of the pure core
 #   win32   the 32-bit deliverables (the shipping build): the same tests under
 #           Wine's 32-bit side, and the same static checks plus the 32-bit ones
+# The deliverables of the two Windows presets are installed into dist/<preset>
+# before their tests (which check a fresh install of their own as well).
 # Ends with one line "N passed, N failed" over all presets; exits non-zero on any failure.
 set -u
 cd "$(dirname "$0")/.."
@@ -21,6 +23,15 @@ for preset in native fuzz win64 win32; do
         status=1
         continue
     fi
+    case "$preset" in
+    win32 | win64)
+        if ! cmake --install "build/$preset" --prefix "dist/$preset"; then
+            echo "install of $preset failed"
+            status=1
+            continue
+        fi
+        ;;
+    esac
     log=$(mktemp)
     ctest --preset "$preset" 2>&1 | tee "$log"
     echo "$preset: $(( $(date +%s) - preset_started )) s to build and test"

@@ -3,6 +3,31 @@
 // library's own versions pull in the whole exception runtime, its demangler
 // and the thread library (about 100 KB). Ours end the process instead, which
 // is what an uncaught exception would do.
+//
+// What it replaces is internal to GCC 12's libstdc++ and libgcc and to the
+// exception model of each target: SEH on x86_64, DWARF-2 tables on i686. With
+// another compiler, another major version or another model (on x86_64,
+// -fno-asynchronous-unwind-tables alone turns the model to SJLJ) the names
+// differ or mean other things, and the library's own runtime would come back
+// beside these or call them wrongly, so such a build stops here.
+// -DKESTROVA_SLIM_RUNTIME=OFF builds the deliverables without this file.
+#if !defined(__GNUC__) || defined(__clang__)
+#error "slim_runtime.cpp replaces libstdc++ and libgcc internals of GCC 12; this compiler is not GCC (configure with -DKESTROVA_SLIM_RUNTIME=OFF)"
+#elif __GNUC__ != 12
+#error "slim_runtime.cpp replaces libstdc++ and libgcc internals of GCC 12; check each replacement against this GCC's library before changing this test (or configure with -DKESTROVA_SLIM_RUNTIME=OFF)"
+#endif
+#if defined(__x86_64__)
+#if !defined(__SEH__) || defined(__USING_SJLJ_EXCEPTIONS__)
+#error "slim_runtime.cpp on x86_64 is written for SEH exceptions, and this build uses another model (SJLJ: is -fno-asynchronous-unwind-tables set?)"
+#endif
+#elif defined(__i386__)
+#if defined(__SEH__) || defined(__USING_SJLJ_EXCEPTIONS__)
+#error "slim_runtime.cpp on i686 is written for DWARF-2 exceptions, and this build uses another model (SEH or SJLJ)"
+#endif
+#else
+#error "slim_runtime.cpp is written for the x86_64 (SEH) and i686 (DWARF-2) mingw-w64 targets only"
+#endif
+
 #include <cstdlib>
 #include <new>
 
@@ -53,6 +78,6 @@ extern "C" EXCEPTION_DISPOSITION __gxx_personality_seh0(PEXCEPTION_RECORD, void*
     return ExceptionContinueSearch;
 }
 #else
-// The DWARF personality is called only by the unwinder of a C++ throw.
+// i686, DWARF-2: the personality is called only by the unwinder of a C++ throw.
 extern "C" int __gxx_personality_v0(int, int, unsigned long long, void*, void*) { std::abort(); }
 #endif

@@ -2,7 +2,8 @@
 // information, the setup program's manifest and icon, read back through the
 // system's own functions, and both files still loading and running.
 //
-// DELIVERABLES_FOLDER (a Unix path) is dist/<target> or a signed copy of it;
+// DELIVERABLES_FOLDER (a Unix path) holds them as installed (as in dist/<target>)
+// or a signed copy of them;
 // EXPECTED_* are the build's version and maker settings.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -3,9 +3,10 @@
 #   sign-round-trip.sh DIST SIGNED OBJDUMP WINDRES VERSION VENDOR PRODUCT YEARS
 #
 # Makes a certificate authority, a code-signing certificate and a time-stamping
-# certificate with openssl; signs a copy of DIST into SIGNED with scripts/sign.sh
-# from a PFX file (given through the environment) with a time stamp from a local
-# time-stamp server, and another copy from a PEM certificate and encrypted key
+# certificate with openssl; signs a copy of DIST (the installed deliverables, as
+# in dist/<target>) into SIGNED with scripts/sign.sh from a PFX file (given
+# through the environment) with a time stamp from a local time-stamp server,
+# and another copy from a PEM certificate and encrypted key
 # (given as arguments); verifies every signature with osslsigncode against that
 # authority, and runs the static checks of the deliverables on the signed files.
 # Also shows that verification refuses a foreign authority and a changed file,
