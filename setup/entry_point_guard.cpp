@@ -15,13 +15,20 @@
 namespace {
 
 void* g_resumePoint[5];
-volatile bool g_callGuarded = false;
+// The thread inside the guarded call; 0 (no thread has that id) outside it.
+volatile DWORD g_guardedThread = 0;
+// The filter that was there before the call: it answers for every other thread.
+LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
 [[noreturn]] __attribute__((noinline)) void ResumeAfterFault() { __builtin_longjmp(g_resumePoint, 1); }
 
 LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
-    if (!g_callGuarded) return EXCEPTION_CONTINUE_SEARCH;
-    g_callGuarded = false;
+    // A fault of another thread (one the module started, say) is not the
+    // guarded call's: its stack is not the call site's, and it goes on as if
+    // no guard were there.
+    if (g_guardedThread == 0 || GetCurrentThreadId() != g_guardedThread)
+        return g_previousFilter ? g_previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+    g_guardedThread = 0;
     // The raising code is never resumed, so even an error raised as
     // non-continuable can be left this way.
     exception->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
@@ -44,12 +51,13 @@ LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
 
 __attribute__((noinline)) HRESULT CallEntryPointGuarded(ModuleEntryPoint entry) {
     volatile HRESULT status = E_UNEXPECTED;
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(FaultFilter);
+    g_previousFilter = SetUnhandledExceptionFilter(FaultFilter);
     if (__builtin_setjmp(g_resumePoint) == 0) {
-        g_callGuarded = true;
+        g_guardedThread = GetCurrentThreadId();
         status = entry();
     }
-    g_callGuarded = false;
-    SetUnhandledExceptionFilter(previous);
+    g_guardedThread = 0;
+    SetUnhandledExceptionFilter(g_previousFilter);
+    g_previousFilter = nullptr;
     return status;
 }

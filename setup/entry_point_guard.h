@@ -6,5 +6,7 @@
 using ModuleEntryPoint = HRESULT(STDAPICALLTYPE*)();
 
 // The entry point's status; E_UNEXPECTED when it raised an error that it did
-// not handle. One call at a time (the setup program has one thread).
+// not handle on the calling thread. An error of any other thread goes to the
+// filter that was set before the call, as without the guard. One call at a
+// time (the setup program has one thread).
 HRESULT CallEntryPointGuarded(ModuleEntryPoint entry);

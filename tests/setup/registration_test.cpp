@@ -11,6 +11,7 @@
 #include "files.h"
 #include "harness.h"
 #include "install_helpers.h"
+#include "entry_point_guard.h"
 #include "modules.h"
 #include "process.h"
 
@@ -175,6 +176,38 @@ TEST_F(ModuleEntryPoints, AfterAnErrorInTheEntryPointTheProcessAndItsLocksStayUs
         EXPECT_TRUE(RegisterModule(path_));
         EXPECT_TRUE(UnregisterModule(path_));
     }
+}
+
+// An entry point whose own thread raises a continuable error, which only the
+// filter set before the guarded call may answer.
+struct OtherThreadFault {
+    static inline volatile DWORD faultingThread = 0;
+    static inline volatile LONG seenByEarlierFilter = 0;
+
+    static LONG WINAPI EarlierFilter(EXCEPTION_POINTERS* exception) {
+        if (exception->ExceptionRecord->ExceptionCode != 0xE0000017) return EXCEPTION_CONTINUE_SEARCH;
+        if (GetCurrentThreadId() == faultingThread) InterlockedIncrement(&seenByEarlierFilter);
+        return EXCEPTION_CONTINUE_EXECUTION;  // RaiseException returns
+    }
+    static DWORD WINAPI RaiseOnce(void*) {
+        faultingThread = GetCurrentThreadId();
+        RaiseException(0xE0000017, 0, 0, nullptr);
+        return 0;
+    }
+    static HRESULT STDAPICALLTYPE EntryPoint() {
+        HANDLE thread = CreateThread(nullptr, 0, RaiseOnce, nullptr, 0, nullptr);
+        if (!thread) return E_FAIL;
+        const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+        CloseHandle(thread);
+        return ended ? S_OK : E_FAIL;
+    }
+};
+
+TEST(EntryPointGuard, AnErrorOfAnotherThreadGoesToTheFilterSetBefore) {
+    SetUnhandledExceptionFilter(OtherThreadFault::EarlierFilter);
+    EXPECT_EQ(CallEntryPointGuarded(OtherThreadFault::EntryPoint), S_OK);
+    EXPECT_EQ(OtherThreadFault::seenByEarlierFilter, 1);
+    EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &OtherThreadFault::EarlierFilter);
 }
 
 TEST_F(ModuleEntryPoints, FailWithoutAModuleOrAnEntryPoint) {
