@@ -1,5 +1,10 @@
 #include "install_helpers.h"
 
+#include <stdexcept>
+
+#include "path_text.h"
+#include "stored_form.h"
+
 #include <tlhelp32.h>
 
 #include <chrono>
@@ -116,6 +121,12 @@ SavedRegistryValue::~SavedRegistryValue() {
     } catch (const std::exception& error) {
         ADD_FAILURE() << "cannot restore " << key_ << " " << name_ << ": " << error.what();
     }
+}
+
+std::string StoredValue(const std::string& plain, const std::string& moduleKey) {
+    std::optional<std::string> stored = EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
+    if (!stored) throw std::runtime_error("cannot make the stored form of a value for " + moduleKey);
+    return *stored;
 }
 
 void RemoveSamplePackageInstall() {

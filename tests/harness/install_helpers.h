@@ -21,6 +21,11 @@ inline constexpr char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVers
 inline const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
 }  // namespace sample_package
 
+// A value as the toolbar stores it (SuperPass, SuperHint, SuperMail):
+// encrypted with the module key's letters raised, in letter pairs. Throws
+// when it cannot be made, so that no test stores an empty value by mistake.
+std::string StoredValue(const std::string& plain, const std::string& moduleKey = sample_package::kModuleKey);
+
 // Removes all that an install of the sample package may have left: the folder,
 // the scanner's folder, the base keys, the uninstall entry, the RunOnce value,
 // the class keys and the fixture modules' registration marks.

@@ -42,12 +42,6 @@ constexpr size_t kValueLimit = 2047;
 std::string InstallFolderOf(const std::string& moduleKey) { return kProgramFiles + moduleKey + "\\"; }
 std::string ClassKeyOf(const std::string& moduleKey) { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(moduleKey)); }
 
-// A value as the toolbar stores it: encrypted with the upper-cased module key, in letter pairs.
-std::string StoredForm(const std::string& plain, const std::string& moduleKey) {
-    auto stored = EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str());
-    if (!stored) throw std::runtime_error("cannot encrypt");
-    return *stored;
-}
 
 // toolbar.ini of a staged program: module key, bar name, main module, the
 // uninstall's question, the fallback password in the form the program reads
@@ -57,7 +51,7 @@ std::string IniText(const std::string& moduleKey, const std::string& barName = "
                     const std::string& fileList = "") {
     std::string text = "[Main]\r\nModuleKey=" + moduleKey + "\r\nBarName=" + barName +
                        "\r\nDllName=SampleBar.dll\r\nUninstallPrompt=" + kPrompt + "\r\n[Settings]\r\nFallbackPass=" +
-                       StoredForm(kFallback, moduleKey.substr(0, kValueLimit)) + "\r\n";
+                       StoredValue(kFallback, moduleKey.substr(0, kValueLimit)) + "\r\n";
     if (!fileList.empty()) text += "[FileList]\r\n" + fileList;
     return text;
 }
@@ -345,7 +339,7 @@ TEST_F(BadInput, RegistryValuesOfTheWrongTypeSizeOrLetters) {
     const std::string base = "Software\\" + key;
     const std::string options = base + "\\Options";
     const std::string real = "real pass";
-    const std::string stored = StoredForm(real, key);
+    const std::string stored = StoredValue(real, key);
     const std::string hugePlain(500000, 'p');  // more than 1 MB in its stored form
     const std::string mega(1024 * 1024, 'u');
     HttpRecorder server;
@@ -376,7 +370,7 @@ TEST_F(BadInput, RegistryValuesOfTheWrongTypeSizeOrLetters) {
         {"SuperPass REG_MULTI_SZ", set(hklm, options, "SuperPass", REG_MULTI_SZ, stored + '\0' + stored + '\0' + '\0'),
          kFallback, IDNO, accepted},
         {"SuperPass without its terminating zero", set(hklm, options, "SuperPass", REG_SZ, stored), real, IDNO, accepted},
-        {"SuperPass of more than 1 MB", text(hklm, options, "SuperPass", StoredForm(hugePlain, key)), hugePlain, IDNO,
+        {"SuperPass of more than 1 MB", text(hklm, options, "SuperPass", StoredValue(hugePlain, key)), hugePlain, IDNO,
          accepted},
         {"SuperPass in lower case", text(hklm, options, "SuperPass", LowerAsciiLetters(stored)), kFallback, IDNO, wrong},
         {"SuperPass of digits", text(hklm, options, "SuperPass", "0123456789012345678901234567890123456789"), kFallback,
@@ -385,7 +379,7 @@ TEST_F(BadInput, RegistryValuesOfTheWrongTypeSizeOrLetters) {
          kFallback, IDNO, wrong},
         {"SuperPass of letters past P", text(hklm, options, "SuperPass", "QRSTUVWXYZQRSTUVWXYZ"), kFallback, IDNO, wrong},
         {"SuperPass of odd length", text(hklm, options, "SuperPass", stored + "A"), real, IDNO, wrong},
-        {"SuperHint of more than 1 MB", text(hklm, options, "SuperHint", StoredForm(hugePlain, key)), kFallback, IDNO,
+        {"SuperHint of more than 1 MB", text(hklm, options, "SuperHint", StoredValue(hugePlain, key)), kFallback, IDNO,
          accepted},
         {"SuperHint REG_BINARY", set(hklm, options, "SuperHint", REG_BINARY, std::string("\0\xff\x80", 3)), kFallback,
          IDNO, accepted},
@@ -778,7 +772,7 @@ TEST_F(BadInput, PasswordServerThatRefusesOrFloodsNeverHoldsTheDelivery) {
     const std::string package = Folder("C:\\tests\\BadInMail\\");
     StageProgram(package, IniText(key) + "PasswordServer=http://passwords.example.test/deliver\r\n");
     SetRegString(HKEY_CURRENT_USER, "Software\\" + key + "\\Options", "SuperMail",
-                 StoredForm("parent@mail.example.test", key));
+                 StoredValue("parent@mail.example.test", key));
     const Dialog sent = Box("Information!", "Your password has been sent!", Icon::None, {IDOK});
     const Dialog notSent = Box("Error!", "Error sending your password!", Icon::None, {IDOK});
     const struct {

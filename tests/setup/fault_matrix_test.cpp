@@ -181,10 +181,8 @@ protected:
         DeleteFileA((TempFolder() + "uninstall.exe").c_str());
         const std::string browserFolder = FreshFolder("matrix-browser");
         CopyFileOrFail(BuildFolder() + "fixtures\\recorder.exe", browserFolder + "recorder.exe");
-        for (const char* key : {"htmlfile\\shell\\open\\command", "http\\shell\\open\\command"}) {
-            savedBrowser_.emplace_back(key, GetRegValue(HKEY_CLASSES_ROOT, key, ""));
+        for (const char* key : {"htmlfile\\shell\\open\\command", "http\\shell\\open\\command"})
             SetRegString(HKEY_CLASSES_ROOT, key, "", Quote(browserFolder + "recorder.exe") + " \"%1\"");
-        }
         package_ = FreshFolder("matrix-package");
         CopyTree(SamplePackageFolder(), package_);
         CopyFileOrFail(SetupProgramBuilt(), package_ + "uninstall.exe");
@@ -195,12 +193,6 @@ protected:
     void TearDown() override {
         RemoveSamplePackageInstall();
         RemoveBystanders();
-        for (auto& [key, value] : savedBrowser_) {
-            if (value)
-                SetRegValue(HKEY_CLASSES_ROOT, key, "", value->type, value->data);
-            else
-                DeleteRegValue(HKEY_CLASSES_ROOT, key, "");
-        }
     }
 
     // No install of the toolbar, the bystanders as they were (the clean-up
@@ -222,7 +214,7 @@ protected:
         ASSERT_TRUE(install.run.started && !install.run.timedOut);
         Settle();
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
-                     EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword).value_or(""));
+                     StoredValue(kPassword));
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
@@ -246,7 +238,9 @@ protected:
 
     std::string package_;
     std::vector<std::string> bystanders_;
-    std::vector<std::pair<std::string, std::optional<RegValue>>> savedBrowser_;
+    // The default browser and the shell's handler of addresses, put back after the test.
+    SavedRegistryValue savedBrowser_{HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", ""};
+    SavedRegistryValue savedAddressHandler_{HKEY_CLASSES_ROOT, "http\\shell\\open\\command", ""};
 };
 
 std::string Describe(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {

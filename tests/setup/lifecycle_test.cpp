@@ -56,9 +56,7 @@ protected:
         ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
         if (!parentSetsPassword) return;
-        auto stored = EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), kPassword);
-        ASSERT_TRUE(stored);
-        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", *stored);
+        SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
     }
 
     void Uninstall(const std::string& password = kPassword) {

@@ -98,9 +98,6 @@ std::string SystemFailure(DWORD code, const std::string& codeText) {
     return "failed: error " + codeText + (text.empty() ? "" : ": " + text);
 }
 
-std::string StoredForm(const std::string& plain) {
-    return EncryptToStoredForm(UpperAsciiLetters(kModuleKey).c_str(), plain.c_str()).value_or("");
-}
 
 void SetIni(const std::string& package, const char* section, const char* key, const char* value) {
     const std::string ini = package + "toolbar.ini";
@@ -167,9 +164,9 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
     const std::string mail = "parent@example.test";
     const std::string options = std::string(kBaseKey) + "\\Options";
     const std::string stat = std::string(kBaseKey) + "\\Stat";
-    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperPass", StoredForm(password));
-    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperHint", StoredForm(hint));
-    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperMail", StoredForm(mail));
+    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperPass", StoredValue(password));
+    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperHint", StoredValue(hint));
+    SetRegString(HKEY_LOCAL_MACHINE, options, "SuperMail", StoredValue(mail));
     SetRegString(HKEY_CURRENT_USER, stat, "Host", "stats.example.test");
     SetRegString(HKEY_CURRENT_USER, stat, "Path", "/stat/event.php?key=path-secret-12");
     SetRegString(HKEY_CURRENT_USER, stat, "ID", "stat-id-4711");
@@ -257,7 +254,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
 
     const std::string log = ReadFileBytes(logFile).value_or("");
     for (const std::string& secret :
-         {password, hint, mail, StoredForm(password), StoredForm(hint), StoredForm(mail), std::string("userFile="),
+         {password, hint, mail, StoredValue(password), StoredValue(hint), StoredValue(mail), std::string("userFile="),
           std::string("stat-id-4711"), std::string("bar-id-0815"), std::string("client-id-2342"),
           std::string("path-secret-12"), std::string("event-secret-99"), std::string("home-secret-7"),
           std::string("farewell-secret-31")})

@@ -13,6 +13,7 @@
 #include "stored_form.h"
 #include "context.h"
 #include "harness.h"
+#include "install_helpers.h"
 #include "http_recorder.h"
 #include "letter_pairs.h"
 #include "password/dialog_ids.h"
@@ -38,13 +39,8 @@ const char kPasswordCaption[] = "Password Required";
 const char kDeliveryCaption[] = "Forgotten Password Delivery";
 constexpr DWORD kWaitMs = 15000;
 
-// The stored form the toolbar writes: letter pairs of the raw encrypted text,
-// made with the upper-cased module key.
-std::string Stored(const std::string& plain) {
-    auto stored = EncryptToStoredForm("KESTROVAPASS", plain.c_str());
-    if (!stored) throw std::runtime_error("cannot encrypt");
-    return *stored;
-}
+// The stored form the toolbar writes for this test's module key.
+std::string Stored(const std::string& plain) { return StoredValue(plain, kModuleKey); }
 
 std::string ClassName(HWND window) {
     char name[64] = {};
@@ -412,9 +408,7 @@ TEST_F(PasswordDialogs, StoredValuesThatDecodeOddly) {
     StorePassword(TextToLetterPairs("plain pw"));
     EXPECT_TRUE(EnterPassword("plain pw").first);
     // Encrypted with another module key: no trailer marker after decryption, nothing matches.
-    auto stored = EncryptToStoredForm("OTHERKEY", kRightPassword);
-    ASSERT_TRUE(stored);
-    StorePassword(*stored);
+    StorePassword(StoredValue(kRightPassword, "OtherKey"));
     EXPECT_FALSE(EnterPassword(kRightPassword).first);
 }
 

@@ -27,10 +27,6 @@ const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
 const char kPassword[] = "Tr0ub4dor &3";
 const char kHomeUrl[] = "http://www.example.test/";
 
-// A value as the toolbar stores it: encrypted with the upper-cased module key, in letter pairs.
-std::string StoredForm(const std::string& plain, const std::string& moduleKey) {
-    return EncryptToStoredForm(UpperAsciiLetters(moduleKey).c_str(), plain.c_str()).value_or("");
-}
 
 std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
 
@@ -90,8 +86,8 @@ protected:
 
     // What the toolbar keeps: the supervisor values and the reporting settings.
     static void StoreToolbarValues() {
-        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredForm(kPassword, kModuleKey));
-        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredForm("the usual one", kModuleKey));
+        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredValue(kPassword, kModuleKey));
+        SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredValue("the usual one", kModuleKey));
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "ID", "u-17");
