@@ -13,6 +13,19 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// "X:\..." or "X:/...".
+bool IsDrivePath(std::string_view text) {
+    return text.size() >= 3 && IsDriveLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
+}
+
+// A letter, then letters, digits, "+", "-" or ".": what may stand before "://".
+bool IsSchemeName(std::string_view text) {
+    if (text.empty() || !IsDriveLetter(text[0])) return false;
+    for (char c : text)
+        if (!IsDriveLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
 // Appends `field` with its control characters made blanks.
 void AppendField(std::string& line, std::string_view field) {
     for (char c : field) line += IsControl(c) ? ' ' : c;
@@ -101,12 +114,18 @@ std::string ResolveLogFile(std::string_view setting, std::string_view programFol
 
 std::string AddressForLog(std::string_view address) {
     address = address.substr(0, address.find_first_of("?#"));
+    // A file on a drive is named as the path it is, as every other path in the log.
+    if (IsDrivePath(address)) return std::string(address);
     const size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos) return std::string(address);
-    const size_t authorityStart = schemeEnd + 3;
-    std::string_view authority = address.substr(authorityStart);
+    size_t hostStart = 0;
+    if (schemeEnd != std::string_view::npos && IsSchemeName(address.substr(0, schemeEnd)))
+        hostStart = schemeEnd + 3;
+    else
+        hostStart = address.find_first_not_of("\\/");  // "//host/..." and "\\server\..." keep them
+    if (hostStart == std::string_view::npos) return std::string(address);
+    std::string_view authority = address.substr(hostStart);
     authority = authority.substr(0, authority.find_first_of("/\\"));
     const size_t userEnd = authority.rfind('@');
     if (userEnd != std::string_view::npos) authority = authority.substr(userEnd + 1);
-    return std::string(address.substr(0, authorityStart)) + std::string(authority);
+    return std::string(address.substr(0, hostStart)) + std::string(authority);
 }

@@ -109,8 +109,22 @@ TEST(AddressForLog, KeepsSchemeAndHostAndDropsWhatMayCarryUserData) {
         {"HTTP://Host.Test\\x", "HTTP://Host.Test"},
         {"goodbye.html?ref=http://x.test/y", "goodbye.html"},  // a query holding an address is still a query
         {"C:\\Program Files\\SampleBar\\goodbye.html", "C:\\Program Files\\SampleBar\\goodbye.html"},
+        {"d:/pages/bye.html?u=7", "d:/pages/bye.html"},
         {"page.html#top", "page.html"},
         {"", ""},
+        // Without a scheme: the host alone, as the request or the shell would take it.
+        {"events.example.test/log/child-7/u", "events.example.test"},
+        {"events.example.test:8080/log?id=5", "events.example.test:8080"},
+        {"www.example.test", "www.example.test"},
+        {"user:secret@www.example.test/bye.html", "www.example.test"},
+        {"//host.test/private/path", "//host.test"},
+        {"\\\\server\\share\\alice\\bye.html", "\\\\server"},
+        {"mailto:parent@example.test", "example.test"},
+        {"www.example.test/r?to=http://x.test/y", "www.example.test"},
+        // "://" further on makes no scheme of what stands before it.
+        {"www.example.test/go://child-7/path", "www.example.test"},
+        {"host.test\\private://x", "host.test"},
+        {"///", "///"},
     };
     for (const auto& c : cases) EXPECT_EQ(AddressForLog(c.address), c.expected) << c.address;
 }
