@@ -40,8 +40,11 @@ std::string OneLineMessage(std::string_view text);
 // "X:/...", or a network path beginning with two separators) as it is, any
 // other path joined to `programFolder` (which ends in a backslash). "" (no log)
 // for an empty value, a path rooted on no drive ("\x") or drive-relative
-// ("X:x"), and a value holding a character that no Windows path holds
-// (control characters, " * < > ? | or a colon after the drive).
+// ("X:x"), a value holding a character that no Windows path holds (control
+// characters, " * < > ? | or a colon after the drive), and a path that the
+// system opens as a device: one in the device namespace ("\\.\..." or
+// "\\?\...") or one ending in a device name (IsDeviceName: "NUL", "COM1",
+// "C:\logs\nul.txt").
 std::string ResolveLogFile(std::string_view setting, std::string_view programFolder);
 
 // What the log shows of a page or an address: nothing from the first "?" or

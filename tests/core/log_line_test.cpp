@@ -91,6 +91,32 @@ TEST(ResolveLogFile, TakesAbsolutePathsAndJoinsRelativeOnesToTheProgramFolder) {
         {"C:\\a|b.log", ""},
         {"C:\\a\tb.log", ""},
         {"C:\\logs\\\xE9t\xE9.log", "C:\\logs\\\xE9t\xE9.log"},
+        // Devices, whatever the form: no log rather than lines sent to a port or a console.
+        {"NUL", ""},
+        {"con", ""},
+        {"PRN", ""},
+        {"AUX", ""},
+        {"COM1", ""},
+        {"lpt1", ""},
+        {"COM\xB9", ""},             // a superscript one is a digit to the system
+        {"NUL.txt", ""},
+        {"nul .log", ""},
+        {"logs\\LPT3.log", ""},
+        {"C:\\logs\\com9.txt", ""},
+        {"C:/logs/Aux", ""},
+        {"\\\\server\\share\\NUL", ""},
+        {"\\\\.\\pipe\\kestrova-log", ""},
+        {"\\\\.\\COM1", ""},
+        {"//./PhysicalDrive0", ""},
+        {"\\\\.", ""},
+        {"\\\\?\\C:\\logs\\setup.log", ""},
+        // Names that only begin like a device are files.
+        {"console.log", "C:\\pkg\\console.log"},
+        {"COM10.log", "C:\\pkg\\COM10.log"},
+        {"LPT0.log", "C:\\pkg\\LPT0.log"},
+        {"nul-setup.log", "C:\\pkg\\nul-setup.log"},
+        {"C:\\NUL\\setup.log", "C:\\NUL\\setup.log"},  // only the last part is taken as a device
+        {"\\\\.server\\share\\setup.log", "\\\\.server\\share\\setup.log"},
     };
     for (const auto& c : cases) EXPECT_EQ(ResolveLogFile(c.setting, kFolder), c.expected) << c.setting;
 }
