@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context.h"
+#include "core/time_budget.h"
 
 // "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
 // values under the base key and its Stat subkey (HKEY_CURRENT_USER), read now.
@@ -28,3 +29,25 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
 // A GET of `url` with the agent "Tormell", always plain HTTP (see
 // SplitEventAddress). True on a status from 0 to 200. `status` as for PostToHost.
 bool RequestEventUrl(const std::string& url, std::optional<int>* status = nullptr);
+
+// The time the uninstall's reports take together at most, whatever the
+// servers do, and the least that is worth starting a report with.
+constexpr unsigned long kReportsBudgetMs = 10000;
+constexpr unsigned long kReportLeastMs = 500;
+
+// While one lives, the reports sent share its time: PostToHost and
+// RequestEventUrl bound every wait of their request (connect, send, receive)
+// by what is left of it, and a report that would start with less than
+// kReportLeastMs left is not attempted (it returns false, `status` nullopt,
+// and the context's log says so). One at a time, on the thread of the reports.
+class ReportBudget {
+public:
+    explicit ReportBudget(const SetupContext& context, unsigned long milliseconds = kReportsBudgetMs);
+    ~ReportBudget();
+    ReportBudget(const ReportBudget&) = delete;
+    ReportBudget& operator=(const ReportBudget&) = delete;
+
+    const SetupContext& context;
+    const unsigned long milliseconds;
+    const TimeBudget time;
+};

@@ -131,6 +131,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
     // are read by no later step, so a failed one goes on.
     DeleteInstalledVersion(context);
 
+    const ReportBudget reports(context);  // the event and the event address together: kReportsBudgetMs at most
     PostUninstallEvent(context);
     LogUninstallEvent(context);
 
