@@ -7,6 +7,28 @@ enum ProviderState : LONG { kNoProvider = 0, kBusy = 1, kReady = 2 };
 // kBusy while one thread acquires or releases the context; the others wait.
 volatile LONG g_state = kNoProvider;
 HCRYPTPROV g_provider = 0;
+volatile LONG g_users = 0;
+
+enum class Release { Always, WithoutUsers };
+
+void ReleaseContext(Release when) {
+    for (;;) {
+        const LONG state = InterlockedCompareExchange(&g_state, kBusy, kReady);
+        if (state == kNoProvider) return;
+        if (state == kReady) break;
+        Sleep(1);
+    }
+    // Checked once the context can no longer be taken: a user that came
+    // before this may already be working with it.
+    if (when == Release::WithoutUsers && InterlockedCompareExchange(&g_users, 0, 0) != 0) {
+        InterlockedExchange(&g_state, kReady);
+        return;
+    }
+    const HCRYPTPROV provider = g_provider;
+    g_provider = 0;
+    CryptReleaseContext(provider, 0);
+    InterlockedExchange(&g_state, kNoProvider);
+}
 
 }  // namespace
 
@@ -27,15 +49,10 @@ HCRYPTPROV ProcessProvider() {
     }
 }
 
-void ReleaseProcessProvider() {
-    for (;;) {
-        const LONG state = InterlockedCompareExchange(&g_state, kBusy, kReady);
-        if (state == kNoProvider) return;
-        if (state == kReady) break;
-        Sleep(1);
-    }
-    const HCRYPTPROV provider = g_provider;
-    g_provider = 0;
-    CryptReleaseContext(provider, 0);
-    InterlockedExchange(&g_state, kNoProvider);
+void ReleaseProcessProvider() { ReleaseContext(Release::Always); }
+
+void AddProcessProviderUser() { InterlockedIncrement(&g_users); }
+
+void RemoveProcessProviderUser() {
+    if (InterlockedDecrement(&g_users) == 0) ReleaseContext(Release::WithoutUsers);
 }

@@ -5,8 +5,8 @@
 // so only the hash and the key are made per operation.
 //
 // Each deliverable links its own copy: the setup program keeps its context
-// until the process ends; the component releases its context when it is
-// unloaded (see component/dll_main.cpp).
+// until the process ends; the component counts its module and its objects as
+// the context's users and releases the context when the last of them goes.
 #pragma once
 #include <windows.h>
 #include <wincrypt.h>
@@ -20,5 +20,14 @@ HCRYPTPROV ProcessProvider();
 
 // Releases the context; the next ProcessProvider() acquires a new one. Only
 // for a moment when no other thread can be in a cipher operation of this
-// module, such as the unloading of the component by FreeLibrary.
+// module.
 void ReleaseProcessProvider();
+
+// A user of the context comes (the component's module, or one of its
+// objects) or goes. When the last user goes, the context is released there
+// and then, unless a new user came meanwhile; so it is released in an
+// ordinary call of the browser, never in DllMain, where CryptReleaseContext
+// could unload the provider's own library under the loader lock. A cipher
+// operation runs only on behalf of a user, so none is running at that moment.
+void AddProcessProviderUser();
+void RemoveProcessProviderUser();

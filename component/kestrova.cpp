@@ -5,6 +5,7 @@
 
 #include "component_cipher.h"
 #include "contract_id.h"
+#include "process_provider.h"
 
 const nsModuleComponentInfo kKestrovaComponents[1] = {{
     "Kestrova Bar for Firefox",
@@ -21,8 +22,20 @@ const nsModuleComponentInfo kKestrovaComponents[1] = {{
 }};
 
 const nsModuleInfo kKestrovaModuleInfo = {
-    NS_MODULEINFO_VERSION, "\"KestrovasModule\"", kKestrovaComponents, 1, nullptr, nullptr,
+    NS_MODULEINFO_VERSION,
+    "\"KestrovasModule\"",
+    kKestrovaComponents,
+    1,
+    KestrovaModuleConstructor,
+    KestrovaModuleDestructor,
 };
+
+nsresult NS_STDCALL KestrovaModuleConstructor(nsIModule*) {
+    AddProcessProviderUser();
+    return NS_OK;
+}
+
+void NS_STDCALL KestrovaModuleDestructor(nsIModule*) { RemoveProcessProviderUser(); }
 
 nsresult NS_STDCALL KestrovaConstructor(nsISupports* outer, const nsIID& iid, void** result) {
     if (!result) return NS_ERROR_INVALID_POINTER;
@@ -42,7 +55,9 @@ static_assert(nsIsSlotMethod<decltype(&Kestrova::QueryInterface)> && nsIsSlotMet
               nsIsSlotMethod<decltype(&Kestrova::Release)> && nsIsSlotMethod<decltype(&Kestrova::EncryptString)> &&
               nsIsSlotMethod<decltype(&Kestrova::DecryptString)> && nsIsSlotMethod<decltype(&Kestrova::EncryptFile)> &&
               nsIsSlotMethod<decltype(&Kestrova::DecryptFile)>);
-static_assert(std::is_same_v<decltype(&KestrovaConstructor), NSConstructorProcPtr>);
+static_assert(std::is_same_v<decltype(&KestrovaConstructor), NSConstructorProcPtr> &&
+              std::is_same_v<decltype(&KestrovaModuleConstructor), NSModuleConstructorProcPtr> &&
+              std::is_same_v<decltype(&KestrovaModuleDestructor), NSModuleDestructorProcPtr>);
 static_assert(sizeof(Kestrova) == 2 * sizeof(void*), "a vtable pointer and the count");
 
 namespace {
@@ -93,6 +108,10 @@ nsresult NS_STDCALL Kestrova::QueryInterface(const nsIID& iid, void** result) {
     *result = nullptr;
     return NS_NOINTERFACE;
 }
+
+Kestrova::Kestrova() { AddProcessProviderUser(); }
+
+Kestrova::~Kestrova() { RemoveProcessProviderUser(); }
 
 nsrefcnt NS_STDCALL Kestrova::AddRef() { return ++mRefCnt; }
 

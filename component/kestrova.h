@@ -1,5 +1,7 @@
 // The browser component: one cipher object for the toolbar's script.
 #pragma once
+#include <windows.h>
+
 #include "generic_module.h"
 #include "xpcom_memory.h"
 
@@ -30,6 +32,10 @@ public:
     static void operator delete(void* block) noexcept { nsMemoryFree(block); }
     static void* operator new(size_t) = delete;
 
+    // Each object is a user of the library's provider context (process_provider.h).
+    Kestrova();
+    ~Kestrova();
+
     NS_IMETHOD QueryInterface(const nsIID& iid, void** result) override;
     NS_IMETHOD_(nsrefcnt) AddRef() override;
     NS_IMETHOD_(nsrefcnt) Release() override;
@@ -44,6 +50,14 @@ private:
 
 // Called by the generic factory's CreateInstance.
 nsresult NS_STDCALL KestrovaConstructor(nsISupports* outer, const nsIID& iid, void** result);
+
+// Called by the generic module before its first registration or factory, and
+// when it goes after that: the module is a user of the library's provider
+// context while it lives, so the context is kept between objects and released
+// when the browser lets go of the module (and of the last object), outside
+// DllMain.
+nsresult NS_STDCALL KestrovaModuleConstructor(nsIModule* module);
+void NS_STDCALL KestrovaModuleDestructor(nsIModule* module);
 
 extern const nsModuleComponentInfo kKestrovaComponents[1];
 extern const nsModuleInfo kKestrovaModuleInfo;

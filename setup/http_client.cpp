@@ -62,6 +62,26 @@ bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
+void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget) {
+    const ULONGLONG now = GetTickCount64();
+    DWORD connect = WaitWithin(budget, now, kConnectTimeoutMs);
+    DWORD transfer = WaitWithin(budget, now, kTransferTimeoutMs);
+    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &transfer, sizeof transfer);
+    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
+}
+
+void DiscardHttpReplyWithin(HINTERNET request, size_t chunkSize, const TimeBudget& budget) {
+    std::string chunk(chunkSize, '\0');
+    DWORD got = 0;
+    for (unsigned long total = 0; total < kReplyReadLimit && MillisecondsLeft(budget, GetTickCount64()) > 0;
+         total += got) {
+        DWORD receive = WaitWithin(budget, GetTickCount64(), kTransferTimeoutMs);
+        InternetSetOptionA(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+        if (!InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) || got == 0) break;
+    }
+}
+
 int QueryHttpStatus(HINTERNET request, size_t bufferSize) {
     std::string text(bufferSize, '\0');
     DWORD length = static_cast<DWORD>(bufferSize);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/time_budget.h"
 #include "win32/handles.h"
 
 constexpr unsigned long kConnectTimeoutMs = 15000;
@@ -29,6 +30,17 @@ UniqueInternetHandle OpenHttpRequest(HINTERNET connection, const char* verb, con
                                      const char* version, DWORD flags);
 // Sends the request; false when that fails or no answer came at all.
 bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength, const std::string& body);
+
+// Bounds every wait of a request made through `handle` (connection or
+// request) by what is left of `budget` when that is less than the bounds
+// above. Set on the connection and, right before the send, on the request:
+// what the system honours. (Wine 8 honours the send and receive bounds so
+// set, not the connect bound, and keeps the receive bound of the send for
+// the reads of the reply.)
+void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget);
+// Reads the reply as DiscardHttpReply does and throws it away, each read
+// bounded by what is left of `budget`; stops once the budget is spent.
+void DiscardHttpReplyWithin(HINTERNET request, size_t chunkSize, const TimeBudget& budget);
 // The status code as the server sent it, read into `bufferSize` bytes: -1
 // when it is not a whole number, 0 when it cannot be read.
 int QueryHttpStatus(HINTERNET request, size_t bufferSize);

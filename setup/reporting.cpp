@@ -4,9 +4,11 @@
 #include <wininet.h>
 
 #include "core/http_address.h"
+#include "core/log_line.h"
 #include "core/stat_record.h"
 #include "http_client.h"
 #include "registry.h"
+#include "setup_log.h"
 #include "win32/handles.h"
 
 namespace {
@@ -21,7 +23,34 @@ std::string UserValue(const std::string& path, const char* name) {
     return ReadRegistryText(HKEY_CURRENT_USER, path, name);
 }
 
+// Whether a report may start: always without a budget; with one, while at
+// least kReportLeastMs of it is left. Logs the request that is not attempted.
+bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
+    if (!budget) return true;
+    const unsigned long left = MillisecondsLeft(budget->time, GetTickCount64());
+    if (left >= kReportLeastMs) return true;
+    LogStep(budget->context, "reports", request,
+            "not attempted: " + std::to_string(left) + " ms left of the reports' " +
+                std::to_string(budget->milliseconds) + " ms");
+    return false;
+}
+
+// Bounds the waits of `handle` by what is left of the budget, when there is one.
+void BoundByReportBudget(const ReportBudget* budget, HINTERNET handle) {
+    if (budget) BoundWaitsWithin(handle, budget->time);
+}
+
+void DiscardReply(const ReportBudget* budget, HINTERNET request, size_t chunkSize) {
+    if (budget)
+        DiscardHttpReplyWithin(request, chunkSize, budget->time);
+    else
+        DiscardHttpReply(request, chunkSize);
+}
+
 }  // namespace
+
+ReportBudget::ReportBudget(const SetupContext& context, unsigned long milliseconds)
+    : context(context), milliseconds(milliseconds), time(BudgetFrom(GetTickCount64(), milliseconds)) {}
 
 std::string UtcDateStamp() { return FormatDateStamp(CurrentUtcMoment()); }
 
@@ -49,37 +78,43 @@ std::string BuildUninstallEvent(const SetupContext& context) {
 }
 
 bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
-                const std::string& path, std::optional<int>* status) {
+                const std::string& path, std::optional<int>* status, const ReportBudget* budget) {
     if (status) status->reset();
     if (body.empty() || host.empty() || path.empty()) return false;
+    if (!ReportMayStart(budget, {"POST to host ", host})) return false;
     // Declared in opening order, so they close request, connection, session.
     UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
     if (!session) return false;
     UniqueInternetHandle connection = ConnectHttp(session.get(), host, INTERNET_DEFAULT_HTTP_PORT);
     if (!connection) return false;
+    BoundByReportBudget(budget, connection.get());
     UniqueInternetHandle request = OpenHttpRequest(connection.get(), "POST", path, "HTTP/1.0", INTERNET_FLAG_RELOAD);
     if (!request) return false;
+    BoundByReportBudget(budget, request.get());
     if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
     const int answered = QueryHttpStatus(request.get(), 2048);
     if (status) *status = answered;
     const bool succeeded = StatPostSucceeded(answered);
-    if (succeeded) DiscardHttpReply(request.get(), 2048);
+    if (succeeded) DiscardReply(budget, request.get(), 2048);
     return succeeded;
 }
 
-bool RequestEventUrl(const std::string& url, std::optional<int>* status) {
+bool RequestEventUrl(const std::string& url, std::optional<int>* status, const ReportBudget* budget) {
     if (status) status->reset();
+    if (!ReportMayStart(budget, {"GET ", AddressForLog(url)})) return false;
     UniqueInternetHandle session = OpenInternetSession("Tormell");
     if (!session) return false;
     const HttpTarget target = SplitEventAddress(url);
     UniqueInternetHandle connection = ConnectHttp(session.get(), target.host, target.port);
     if (!connection) return false;
+    BoundByReportBudget(budget, connection.get());
     UniqueInternetHandle request = OpenHttpRequest(connection.get(), nullptr, target.path, nullptr,
                                                    INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION);
     if (!request) return false;
+    BoundByReportBudget(budget, request.get());
     if (!SendHttpRequest(request.get(), nullptr, 0, std::string())) return false;
     const int answered = QueryHttpStatus(request.get(), 8192);
     if (status) *status = answered;
-    DiscardHttpReply(request.get(), 8192);
+    DiscardReply(budget, request.get(), 8192);
     return EventFetchSucceeded(answered);
 }

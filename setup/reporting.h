@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context.h"
+#include "core/time_budget.h"
 
 // "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
 // values under the base key and its Stat subkey (HKEY_CURRENT_USER), read now.
@@ -21,10 +22,32 @@ std::string BuildUninstallEvent(const SetupContext& context);
 // An HTTP/1.0 form POST of `body` to `host` on port 80 at `path`, agent "Post" +
 // module key. Sends nothing when any of the three is empty. True on status 200
 // or when no status could be read. `status`, when given, receives the status
-// as QueryHttpStatus reads it once the server answered, nullopt when no answer came.
+// as QueryHttpStatus reads it once the server answered, nullopt when no answer
+// came. `budget`, when given, bounds the request (see ReportBudget).
+struct ReportBudget;
 bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
-                const std::string& path, std::optional<int>* status = nullptr);
+                const std::string& path, std::optional<int>* status = nullptr,
+                const ReportBudget* budget = nullptr);
 
 // A GET of `url` with the agent "Tormell", always plain HTTP (see
 // SplitEventAddress). True on a status from 0 to 200. `status` as for PostToHost.
-bool RequestEventUrl(const std::string& url, std::optional<int>* status = nullptr);
+bool RequestEventUrl(const std::string& url, std::optional<int>* status = nullptr,
+                     const ReportBudget* budget = nullptr);
+
+// The time the uninstall's reports take together at most, whatever the
+// servers do, and the least that is worth starting a report with.
+constexpr unsigned long kReportsBudgetMs = 10000;
+constexpr unsigned long kReportLeastMs = 500;
+
+// The time that reports share, from its making on: PostToHost and
+// RequestEventUrl, given one, bound every wait of their request (connect,
+// send, receive) by what is left of it, and a report that would start with
+// less than kReportLeastMs left is not attempted (it returns false, `status`
+// nullopt, and the context's log says so).
+struct ReportBudget {
+    explicit ReportBudget(const SetupContext& context, unsigned long milliseconds = kReportsBudgetMs);
+
+    const SetupContext& context;
+    const unsigned long milliseconds;
+    const TimeBudget time;
+};

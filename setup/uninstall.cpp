@@ -29,20 +29,21 @@ std::string UserValue(const std::string& path, const char* name) {
 }
 
 // The log names the host only: the body holds the statistics record, user data.
-void PostUninstallEvent(const SetupContext& context) {
+void PostUninstallEvent(const SetupContext& context, const ReportBudget& budget) {
     const std::string statKey = GetBaseKey(context) + "\\Stat";
     const std::string host = UserValue(statKey, "Host");
     std::optional<int> status;
-    const bool accepted = PostToHost(context, BuildUninstallEvent(context), host, UserValue(statKey, "Path"), &status);
+    const bool accepted =
+        PostToHost(context, BuildUninstallEvent(context), host, UserValue(statKey, "Path"), &status, &budget);
     LogStep(context, "uninstall event", {"POST to host ", host}, RequestOutcome(accepted, status));
 }
 
-void LogUninstallEvent(const SetupContext& context) {
+void LogUninstallEvent(const SetupContext& context, const ReportBudget& budget) {
     const std::string logKey = GetBaseKey(context) + "\\LogEvents\\Uninstall";
     const std::string url = UserValue(logKey, "Url");
     if (url.empty()) return;
     std::optional<int> status;
-    const bool fetched = RequestEventUrl(url, &status);
+    const bool fetched = RequestEventUrl(url, &status, &budget);
     LogStep(context, "event address", {"GET ", AddressForLog(url)}, RequestOutcome(fetched, status));
     if (fetched)
         LogCall(context, "event address", {"write Done"},
@@ -148,8 +149,12 @@ void Uninstall(const SetupContext& context, bool prompt) {
     if (!DeleteInstalledVersion(context) && keepUserKey)
         unfinished.push_back("the value InsVer of HKEY_CURRENT_USER\\" + baseKey);
 
-    PostUninstallEvent(context);
-    LogUninstallEvent(context);
+    {
+        // The event and the event address together: kReportsBudgetMs at most.
+        const ReportBudget reports(context);
+        PostUninstallEvent(context, reports);
+        LogUninstallEvent(context, reports);
+    }
     ExpireToolbarCookies(context, UserValue(baseKey, "HomeUrl"), unfinished);
 
     const std::string mainModuleName = MainValue(context, "DllName");

@@ -1,5 +1,7 @@
 #include "log_line.h"
 
+#include "path_text.h"
+
 namespace {
 
 std::string Digits(int value, size_t width) {
@@ -12,6 +14,30 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "X:\..." or "X:/...".
+bool IsDrivePath(std::string_view text) {
+    return text.size() >= 3 && IsDriveLetter(text[0]) && text[1] == ':' && IsSeparator(text[2]);
+}
+
+// Whether the system would open `path` as a device, not as a file: a path in
+// the device namespace ("\\.\..." or "\\?\...", with either separator), or
+// one whose last part is a device name ("...\NUL.txt").
+bool NamesDevice(std::string_view path) {
+    if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+        (path.size() == 3 || IsSeparator(path[3])))
+        return true;
+    const size_t lastSeparator = path.find_last_of("\\/");
+    return IsDeviceName(lastSeparator == std::string_view::npos ? path : path.substr(lastSeparator + 1));
+}
+
+// A letter, then letters, digits, "+", "-" or ".": what may stand before "://".
+bool IsSchemeName(std::string_view text) {
+    if (text.empty() || !IsDriveLetter(text[0])) return false;
+    for (char c : text)
+        if (!IsDriveLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
 
 // Appends `field` with its control characters made blanks.
 void AppendField(std::string& line, std::string_view field) {
@@ -86,27 +112,37 @@ std::string ResolveLogFile(std::string_view setting, std::string_view programFol
         if (IsControl(c) || std::string_view("\"*<>?|").find(c) != std::string_view::npos) return {};
         if (c == ':' && k != 1) return {};
     }
+    std::string path;
     const bool driveGiven = setting.size() >= 2 && setting[1] == ':';
     if (driveGiven) {
         // "X:\..." is absolute; "X:name" would depend on that drive's current folder.
-        if (!IsDriveLetter(setting[0]) || setting.size() < 3 || !IsSeparator(setting[2])) return {};
-        return std::string(setting);
+        if (!IsDrivePath(setting)) return {};
+        path = setting;
+    } else if (IsSeparator(setting[0])) {
+        if (setting.size() < 2 || !IsSeparator(setting[1])) return {};  // rooted on whatever drive is current
+        path = setting;                                                  // a network path
+    } else {
+        path = std::string(programFolder) + std::string(setting);
     }
-    if (IsSeparator(setting[0])) {
-        if (setting.size() >= 2 && IsSeparator(setting[1])) return std::string(setting);  // a network path
-        return {};  // rooted on whatever drive is current
-    }
-    return std::string(programFolder) + std::string(setting);
+    // Lines written to a device would go to a port, a console or nowhere, and
+    // a port may block the job: refused like a file that cannot be written.
+    return NamesDevice(path) ? std::string() : path;
 }
 
 std::string AddressForLog(std::string_view address) {
     address = address.substr(0, address.find_first_of("?#"));
+    // A file on a drive is named as the path it is, as every other path in the log.
+    if (IsDrivePath(address)) return std::string(address);
     const size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string_view::npos) return std::string(address);
-    const size_t authorityStart = schemeEnd + 3;
-    std::string_view authority = address.substr(authorityStart);
+    size_t hostStart = 0;
+    if (schemeEnd != std::string_view::npos && IsSchemeName(address.substr(0, schemeEnd)))
+        hostStart = schemeEnd + 3;
+    else
+        hostStart = address.find_first_not_of("\\/");  // "//host/..." and "\\server\..." keep them
+    if (hostStart == std::string_view::npos) return std::string(address);
+    std::string_view authority = address.substr(hostStart);
     authority = authority.substr(0, authority.find_first_of("/\\"));
     const size_t userEnd = authority.rfind('@');
     if (userEnd != std::string_view::npos) authority = authority.substr(userEnd + 1);
-    return std::string(address.substr(0, authorityStart)) + std::string(authority);
+    return std::string(address.substr(0, hostStart)) + std::string(authority);
 }

@@ -40,12 +40,18 @@ std::string OneLineMessage(std::string_view text);
 // "X:/...", or a network path beginning with two separators) as it is, any
 // other path joined to `programFolder` (which ends in a backslash). "" (no log)
 // for an empty value, a path rooted on no drive ("\x") or drive-relative
-// ("X:x"), and a value holding a character that no Windows path holds
-// (control characters, " * < > ? | or a colon after the drive).
+// ("X:x"), a value holding a character that no Windows path holds (control
+// characters, " * < > ? | or a colon after the drive), and a path that the
+// system opens as a device: one in the device namespace ("\\.\..." or
+// "\\?\...") or one ending in a device name (IsDeviceName: "NUL", "COM1",
+// "C:\logs\nul.txt").
 std::string ResolveLogFile(std::string_view setting, std::string_view programFolder);
 
 // What the log shows of a page or an address: nothing from the first "?" or
-// "#" on, and of "scheme://..." only the scheme and the host with its port,
-// without a user name or a path. Queries, paths and user names may carry
-// user data; the host tells support where a request went.
+// "#" on; of "scheme://..." only the scheme and the host with its port; of an
+// address without a scheme ("host:port/path", "//host/path",
+// "\\server\share\page") only its leading separators and the host with its
+// port; never a user name ("user:password@") or a path. Queries, paths and
+// user names may carry user data; the host tells support where a request
+// went. A file on a drive ("C:\...\page.html") is a path, shown as such.
 std::string AddressForLog(std::string_view address);

@@ -56,13 +56,17 @@ bool IsDeletableFolder(std::string_view path) {
     return !tail.empty() && IsNameStart(tail[0]);
 }
 
-static bool IsDeviceName(std::string_view part) {
+static bool IsDeviceDigit(char c) {
+    return (c >= '1' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
+}
+
+bool IsDeviceName(std::string_view part) {
     // The system takes the part before its first dot, trailing blanks removed.
     std::string base = UpperAsciiLetters(part.substr(0, part.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-           base[3] <= '9';
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           IsDeviceDigit(base[3]);
 }
 
 bool IsNameWithinFolder(std::string_view name) {

@@ -26,11 +26,17 @@ bool IsProgramFolderPath(std::string_view path);
 // below a drive root ("X:\"), both beginning with a letter, digit or "_".
 bool IsDeletableFolder(std::string_view path);
 
+// Whether the system opens a file of this name (one part of a path) as a
+// device: CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (the digit also as a
+// superscript one, two or three, bytes B9, B2 and B3 of the Western ANSI code
+// page, which the system counts as digits), in any case, also with an
+// extension or with blanks before it ("NUL.txt", "com1 .log").
+bool IsDeviceName(std::string_view part);
+
 // Whether `name`, joined to a folder, names a file inside that folder: a
 // relative name (no drive, no leading separator, no ":" stream), none of whose
-// parts is ".." or only dots and blanks, nor a device name (CON, PRN, AUX,
-// NUL, COM1-9, LPT1-9, with any extension and any case). Both "\" and "/"
-// separate parts, as they do for the system.
+// parts is ".." or only dots and blanks, nor a device name (IsDeviceName).
+// Both "\" and "/" separate parts, as they do for the system.
 bool IsNameWithinFolder(std::string_view name);
 
 // A path as the system answers it for an opened entry ("\\?\C:\x" or

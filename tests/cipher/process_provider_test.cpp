@@ -74,4 +74,35 @@ TEST(ProcessProvider, AReleasedContextIsMadeAgainOnTheNextCall) {
     EXPECT_NE(ProcessProvider(), 0u);
 }
 
+// The component's module and objects are the context's users: it stays while
+// one is there and goes with the last, also when users come and go on several
+// threads at once, each working on the context while it is there.
+TEST(ProcessProvider, TheLastUserToGoReleasesTheContext) {
+    const std::string rawOfX = harness::BytesFromHex("52314332343354344f3552364d3745381d3de430e2ab551d40cd573bfbfdc96c41");
+    ReleaseProcessProvider();
+    ASSERT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "something else in the process holds a provider context";
+    AddProcessProviderUser();
+    AddProcessProviderUser();
+    const HCRYPTPROV first = ProcessProvider();
+    ASSERT_NE(first, 0u);
+    RemoveProcessProviderUser();
+    EXPECT_EQ(ProcessProvider(), first) << "kept for the user still there";
+    EXPECT_NE(GetModuleHandleA("rsaenh.dll"), nullptr);
+    RemoveProcessProviderUser();
+    EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the last user went and the context stayed";
+
+    std::atomic<int> wrong{0};
+    harness::RunTogether(4, [&](int) {
+        for (int round = 0; round < 50; ++round) {
+            AddProcessProviderUser();
+            auto raw = EncryptText("", "x");
+            if (!raw || raw->view() != rawOfX) ++wrong;
+            RemoveProcessProviderUser();
+        }
+    });
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the last user went and the context stayed";
+    EXPECT_EQ(EncryptText("", "x")->view(), rawOfX) << "made again for the next call";
+}
+
 }  // namespace

@@ -105,6 +105,15 @@ TextResult TakeResult(nsresult status, char* result);
 
 std::string NsIdText(const nsID& id);
 
+// Points `library`'s import of `function` from `dll` at `replacement`, as the
+// loader would have bound it, so that the library's own calls of it come
+// there; returns false when the library does not import it by that name.
+bool ReplaceImport(HMODULE library, const char* dll, const char* function, const void* replacement);
+
+// Whether this thread holds the loader's lock, as it does while the system
+// runs a DllMain (or a TLS callback) of any module.
+bool LoaderLockHeld();
+
 }  // namespace host
 
 inline std::ostream& operator<<(std::ostream& out, const nsID& id) { return out << host::NsIdText(id); }

@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cipher_format.h"
@@ -462,18 +467,128 @@ int ProcessHandles() {
     return count;
 }
 
-// The library's provider context is made by its first call, kept between calls
-// and released when FreeLibrary unloads the library; loaded again, it starts
-// afresh. Nothing stays in the process: no provider library, handle or block.
-TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
-    const std::string folder = harness::FreshFolder("kestrova_lifetime");
+// Every provider context the library acquires or releases, seen through its
+// imports of CryptAcquireContextA and CryptReleaseContext: which context, and
+// whether the call came with the loader's lock held, that is from a DllMain.
+struct ProviderCall {
+    bool acquire = false;
+    HCRYPTPROV provider = 0;
+    bool underLoaderLock = false;
+};
+std::mutex g_providerCallsLock;
+std::vector<ProviderCall> g_providerCalls;
+
+void RecordProviderCall(bool acquire, HCRYPTPROV provider) {
+    const bool underLoaderLock = LoaderLockHeld();
+    std::lock_guard<std::mutex> hold(g_providerCallsLock);
+    g_providerCalls.push_back({acquire, provider, underLoaderLock});
+}
+
+std::vector<ProviderCall> TakeProviderCalls() {
+    std::lock_guard<std::mutex> hold(g_providerCallsLock);
+    return std::exchange(g_providerCalls, {});
+}
+
+BOOL WINAPI AuditedAcquire(HCRYPTPROV* provider, LPCSTR container, LPCSTR name, DWORD type, DWORD flags) {
+    const BOOL acquired = CryptAcquireContextA(provider, container, name, type, flags);
+    if (acquired) RecordProviderCall(true, *provider);
+    return acquired;
+}
+
+BOOL WINAPI AuditedRelease(HCRYPTPROV provider, DWORD flags) {
+    RecordProviderCall(false, provider);
+    return CryptReleaseContext(provider, flags);
+}
+
+// A TLS callback of this program. The loader runs it, holding its lock, when a
+// thread starts: what it sees proves that LoaderLockHeld() sees that lock.
+volatile LONG g_threadStartSawLoaderLock = -1;
+void NTAPI NoteLoaderLockAtThreadStart(PVOID, DWORD reason, PVOID) {
+    if (reason == DLL_THREAD_ATTACH) InterlockedExchange(&g_threadStartSawLoaderLock, LoaderLockHeld() ? 1 : 0);
+}
+extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK kNoteLoaderLockAtThreadStart =
+    NoteLoaderLockAtThreadStart;
+
+TEST(ProviderAudit, TheLoaderLockProbeSeesTheLoadersLock) {
+    EXPECT_FALSE(LoaderLockHeld());
+    InterlockedExchange(&g_threadStartSawLoaderLock, -1);
+    std::thread([] {}).join();
+    EXPECT_EQ(g_threadStartSawLoaderLock, 1);
+}
+
+// Kestrova.dll and its settings file in a fresh folder.
+std::string StageLibrary(const char* name) {
+    const std::string folder = harness::FreshFolder(name);
     harness::CopyFileOrFail(harness::BuildFolder() + "component\\Kestrova.dll", folder + "Kestrova.dll");
     harness::CopyFileOrFail(harness::UnixToWindowsPath(KESTROVA_SETTINGS_FILE), folder + "Kestrova.ini");
+    return folder;
+}
+
+// The library loaded as the browser loads it, its provider calls audited.
+HMODULE LoadAudited(const std::string& path) {
+    HMODULE library = LoadLibraryA(path.c_str());
+    EXPECT_NE(library, nullptr) << GetLastError();
+    if (!library) return nullptr;
+    EXPECT_TRUE(ReplaceImport(library, "advapi32.dll", "CryptAcquireContextA",
+                              reinterpret_cast<const void*>(&AuditedAcquire)));
+    EXPECT_TRUE(ReplaceImport(library, "advapi32.dll", "CryptReleaseContext",
+                              reinterpret_cast<const void*>(&AuditedRelease)));
+    return library;
+}
+
+// The provider contexts of the library at one moment: acquired, released, and
+// released with the loader's lock held (never: CryptReleaseContext may unload
+// the provider's own library, which must not happen inside DllMain).
+struct ContextTally {
+    int acquired = 0;
+    int released = 0;
+    int releasedUnderLoaderLock = 0;
+    bool operator==(const ContextTally&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ContextTally& tally) {
+    return out << "acquired " << tally.acquired << ", released " << tally.released << " ("
+               << tally.releasedUnderLoaderLock << " under the loader lock)";
+}
+
+// Tallies the calls recorded since the last tally; each release must be of a
+// context the library acquired and holds.
+ContextTally TallyProviderCalls(std::vector<HCRYPTPROV>& held) {
+    ContextTally tally;
+    for (const ProviderCall& call : TakeProviderCalls()) {
+        if (call.acquire) {
+            ++tally.acquired;
+            held.push_back(call.provider);
+            continue;
+        }
+        ++tally.released;
+        if (call.underLoaderLock) ++tally.releasedUnderLoaderLock;
+        auto found = std::find(held.begin(), held.end(), call.provider);
+        EXPECT_NE(found, held.end()) << "a context released that the library did not hold";
+        if (found != held.end()) held.erase(found);
+    }
+    return tally;
+}
+
+std::string EncryptedWith(void* object, const KnownAnswer& answer) {
+    char* result = nullptr;
+    const nsresult status = CallSlot(object, kEncryptString, answer.passPhrase, answer.plain, &result);
+    return TakeResult(status, result).text.value_or("(failed)");
+}
+
+// The library's provider context is made by its first call, kept between calls
+// and released when the module goes, the last object having gone before it:
+// in the browser's call of Release, never in DllMain when FreeLibrary unloads
+// the library. Loaded again, it starts afresh. Nothing stays in the process:
+// no context, provider library, handle or block.
+TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
+    const std::string folder = StageLibrary("kestrova_lifetime");
     const std::string file = folder + "notes.txt";
     harness::WriteFileBytes(file, "kept by the toolbar");
     // This test program's own context, from the cipher checks made in process.
     ReleaseProcessProvider();
     ASSERT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "something else in the process holds a provider context";
+    TakeProviderCalls();
+    std::vector<HCRYPTPROV> held;
     // The system opens a few handles of its own on first use and keeps them
     // (a thread, a named mutex and its directory under Wine): counted from the
     // third round on, when a handle left by the library would still add up.
@@ -481,7 +596,7 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
     const std::string expected = harness::BytesFromHex(kKnownAnswers[0].rawHex);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        HMODULE library = LoadLibraryA((folder + "Kestrova.dll").c_str());
+        HMODULE library = LoadAudited(folder + "Kestrova.dll");
         ASSERT_NE(library, nullptr);
         GetModuleProc getModule = FindGetModule(library);
         ASSERT_NE(getModule, nullptr);
@@ -494,9 +609,7 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
         ASSERT_EQ(CallSlot(module, kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID, &factory), NS_OK);
         ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &object), NS_OK);
         for (int call = 0; call < 2; ++call) {
-            char* result = nullptr;
-            nsresult status = CallSlot(object, kEncryptString, kKnownAnswers[0].passPhrase, kKnownAnswers[0].plain, &result);
-            EXPECT_EQ(TakeResult(status, result).text, expected);
+            EXPECT_EQ(EncryptedWith(object, kKnownAnswers[0]), expected);
             EXPECT_NE(GetModuleHandleA("rsaenh.dll"), nullptr) << "the context is kept between calls";
         }
         char* result = nullptr;
@@ -509,8 +622,12 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
         TakeResult(NS_OK, result);
         EXPECT_EQ(ReleaseSlot(object), 0u);
         EXPECT_EQ(ReleaseSlot(factory), 0u);
+        EXPECT_EQ(TallyProviderCalls(held), (ContextTally{1, 0, 0})) << "one context, kept while the module lives";
         EXPECT_EQ(ReleaseSlot(module), 0u);
+        EXPECT_EQ(TallyProviderCalls(held), (ContextTally{0, 1, 0})) << "released as the module went";
+        EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the provider's library stayed with no context";
         ASSERT_TRUE(FreeLibrary(library));
+        EXPECT_EQ(TallyProviderCalls(held), ContextTally{}) << "the unloading released something";
         EXPECT_EQ(GetModuleHandleA((folder + "Kestrova.dll").c_str()), nullptr) << "the library is still loaded";
         EXPECT_EQ(GetModuleHandleA("rsaenh.dll"), nullptr) << "the provider context outlived the library";
         if (round == 1) handles = ProcessHandles();
@@ -519,7 +636,75 @@ TEST(KestrovaLifetime, LoadUseUnloadAndLoadAgainLeaveNothingBehind) {
         }
         EXPECT_EQ(StandInLiveBlocks(), 0) << "blocks left in the browser's heap";
     }
+    EXPECT_TRUE(held.empty()) << held.size() << " contexts never released";
     EXPECT_EQ(harness::ReadFileBytes(file), "kept by the toolbar");
+    harness::RemoveTree(folder);
+}
+
+// The module and every object are the context's users, the factory is not:
+// whichever order the browser lets go of them in, the context stays while one
+// of them lives (an object outliving its module still works on it) and is
+// released with the last one, outside the loader lock.
+TEST(KestrovaLifetime, TheContextGoesWithTheLastOfModuleAndObjects) {
+    const std::string folder = StageLibrary("kestrova_release_order");
+    ReleaseProcessProvider();
+    TakeProviderCalls();
+    std::vector<HCRYPTPROV> held;
+    const std::string expected = harness::BytesFromHex(kKnownAnswers[1].rawHex);
+    enum Holder { kModule, kFactory, kObject, kSecondObject };
+    const char* const kHolderNames[] = {"module", "factory", "object", "second object"};
+    const struct {
+        std::vector<Holder> order;
+        Holder last;  // the user whose release releases the context
+    } cases[] = {
+        {{kObject, kSecondObject, kFactory, kModule}, kModule},
+        {{kModule, kFactory, kObject, kSecondObject}, kSecondObject},
+        {{kFactory, kModule, kSecondObject, kObject}, kObject},
+        {{kObject, kModule, kSecondObject, kFactory}, kSecondObject},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (Holder holder : c.order) name += std::string(name.empty() ? "" : ", ") + kHolderNames[holder];
+        SCOPED_TRACE("released in the order " + name);
+        HMODULE library = LoadAudited(folder + "Kestrova.dll");
+        ASSERT_NE(library, nullptr);
+        ComponentManager manager;
+        StubFile location;
+        void* holders[4] = {};
+        GetModuleProc getModule = FindGetModule(library);
+        ASSERT_NE(getModule, nullptr);
+        ASSERT_EQ(getModule(&manager, &location, &holders[kModule]), NS_OK);
+        ASSERT_EQ(CallSlot(holders[kModule], kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID,
+                           &holders[kFactory]),
+                  NS_OK);
+        for (Holder object : {kObject, kSecondObject})
+            ASSERT_EQ(CallSlot(holders[kFactory], kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID,
+                               &holders[object]),
+                      NS_OK);
+        EXPECT_EQ(EncryptedWith(holders[kObject], kKnownAnswers[1]), expected);
+        EXPECT_EQ(TallyProviderCalls(held), (ContextTally{1, 0, 0}));
+
+        bool kept = true;
+        for (Holder holder : c.order) {
+            EXPECT_EQ(ReleaseSlot(holders[holder]), 0u) << kHolderNames[holder];
+            holders[holder] = nullptr;
+            const bool goesNow = holder == c.last;
+            kept = kept && !goesNow;
+            EXPECT_EQ(TallyProviderCalls(held), (ContextTally{0, goesNow ? 1 : 0, 0}))
+                << "after " << kHolderNames[holder];
+            EXPECT_EQ(GetModuleHandleA("rsaenh.dll") != nullptr, kept) << "after " << kHolderNames[holder];
+            for (Holder object : {kObject, kSecondObject}) {
+                if (holders[object]) {
+                    EXPECT_EQ(EncryptedWith(holders[object], kKnownAnswers[1]), expected);
+                }
+            }
+            EXPECT_EQ(TallyProviderCalls(held), ContextTally{}) << "a living object needed a new context";
+        }
+        ASSERT_TRUE(FreeLibrary(library));
+        EXPECT_EQ(TallyProviderCalls(held), ContextTally{}) << "the unloading released something";
+        EXPECT_EQ(StandInLiveBlocks(), 0);
+    }
+    EXPECT_TRUE(held.empty()) << held.size() << " contexts never released";
     harness::RemoveTree(folder);
 }
 

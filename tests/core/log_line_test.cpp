@@ -91,6 +91,32 @@ TEST(ResolveLogFile, TakesAbsolutePathsAndJoinsRelativeOnesToTheProgramFolder) {
         {"C:\\a|b.log", ""},
         {"C:\\a\tb.log", ""},
         {"C:\\logs\\\xE9t\xE9.log", "C:\\logs\\\xE9t\xE9.log"},
+        // Devices, whatever the form: no log rather than lines sent to a port or a console.
+        {"NUL", ""},
+        {"con", ""},
+        {"PRN", ""},
+        {"AUX", ""},
+        {"COM1", ""},
+        {"lpt1", ""},
+        {"COM\xB9", ""},             // a superscript one is a digit to the system
+        {"NUL.txt", ""},
+        {"nul .log", ""},
+        {"logs\\LPT3.log", ""},
+        {"C:\\logs\\com9.txt", ""},
+        {"C:/logs/Aux", ""},
+        {"\\\\server\\share\\NUL", ""},
+        {"\\\\.\\pipe\\kestrova-log", ""},
+        {"\\\\.\\COM1", ""},
+        {"//./PhysicalDrive0", ""},
+        {"\\\\.", ""},
+        {"\\\\?\\C:\\logs\\setup.log", ""},
+        // Names that only begin like a device are files.
+        {"console.log", "C:\\pkg\\console.log"},
+        {"COM10.log", "C:\\pkg\\COM10.log"},
+        {"LPT0.log", "C:\\pkg\\LPT0.log"},
+        {"nul-setup.log", "C:\\pkg\\nul-setup.log"},
+        {"C:\\NUL\\setup.log", "C:\\NUL\\setup.log"},  // only the last part is taken as a device
+        {"\\\\.server\\share\\setup.log", "\\\\.server\\share\\setup.log"},
     };
     for (const auto& c : cases) EXPECT_EQ(ResolveLogFile(c.setting, kFolder), c.expected) << c.setting;
 }
@@ -109,8 +135,22 @@ TEST(AddressForLog, KeepsSchemeAndHostAndDropsWhatMayCarryUserData) {
         {"HTTP://Host.Test\\x", "HTTP://Host.Test"},
         {"goodbye.html?ref=http://x.test/y", "goodbye.html"},  // a query holding an address is still a query
         {"C:\\Program Files\\SampleBar\\goodbye.html", "C:\\Program Files\\SampleBar\\goodbye.html"},
+        {"d:/pages/bye.html?u=7", "d:/pages/bye.html"},
         {"page.html#top", "page.html"},
         {"", ""},
+        // Without a scheme: the host alone, as the request or the shell would take it.
+        {"events.example.test/log/child-7/u", "events.example.test"},
+        {"events.example.test:8080/log?id=5", "events.example.test:8080"},
+        {"www.example.test", "www.example.test"},
+        {"user:secret@www.example.test/bye.html", "www.example.test"},
+        {"//host.test/private/path", "//host.test"},
+        {"\\\\server\\share\\alice\\bye.html", "\\\\server"},
+        {"mailto:parent@example.test", "example.test"},
+        {"www.example.test/r?to=http://x.test/y", "www.example.test"},
+        // "://" further on makes no scheme of what stands before it.
+        {"www.example.test/go://child-7/path", "www.example.test"},
+        {"host.test\\private://x", "host.test"},
+        {"///", "///"},
     };
     for (const auto& c : cases) EXPECT_EQ(AddressForLog(c.address), c.expected) << c.address;
 }

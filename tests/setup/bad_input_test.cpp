@@ -21,6 +21,7 @@
 #include "password/dialog_ids.h"
 #include "path_text.h"
 #include "http_client.h"
+#include "reporting.h"
 #include "win32/handles.h"
 
 using namespace harness;
@@ -732,8 +733,9 @@ TEST_F(BadInput, ReportServersThatRefuseStallOrFloodNeverHoldTheUninstall) {
         {"a body without end, 200", false, {ReplyKind::EndlessBody, 200, ""}, 30000, 2, true},
         {"a body without end, 404", false, {ReplyKind::EndlessBody, 404, ""}, 30000, 2, false},
         {"a 3 MB body, 200", false, {ReplyKind::Answer, 200, std::string(3 * 1024 * 1024, 'b')}, 30000, 2, true},
-        // Each request waits out the transfer bound once; the rest of the run takes seconds.
-        {"no answer at all", false, {ReplyKind::NeverAnswer, 0, ""}, 2 * kTransferTimeoutMs + 15000, 2, false},
+        // The POST waits out the reports' budget, which leaves nothing for the
+        // GET; the rest of the run takes seconds.
+        {"no answer at all", false, {ReplyKind::NeverAnswer, 0, ""}, kReportsBudgetMs + 15000, 1, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -909,7 +911,7 @@ TEST(FileListNameGuard, OnlyNamesThatStayInTheirFolderPass) {
         {"\\x.dll", false},           {"/x.dll", false},            {"\\\\server\\share\\x.dll", false},
         {"CON", false},               {"nul", false},               {"NUL.txt", false},
         {"com1", false},              {"LPT9.dll", false},          {"sub\\AUX", false},
-        {"PRN .txt", false},
+        {"PRN .txt", false},          {"COM\xB9.dll", false},      // a superscript one is a digit to the system
     };
     for (const auto& [name, within] : cases) EXPECT_EQ(IsNameWithinFolder(name), within) << name;
 }

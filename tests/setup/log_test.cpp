@@ -362,6 +362,73 @@ TEST_F(SetupLog, TheSettingChoosesTheFileAndAnUnwritableLogChangesNothing) {
     }
 }
 
+// A named pipe that a program may take for its log file: tells whether one opened it.
+class WatchedPipe {
+public:
+    explicit WatchedPipe(const std::string& name)
+        : pipe_(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 1, 0, 4096, 0, nullptr)),
+          connected_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        EXPECT_TRUE(pipe_) << GetLastError();
+        overlapped_.hEvent = connected_.get();
+        if (!ConnectNamedPipe(pipe_.get(), &overlapped_)) {
+            const DWORD error = GetLastError();
+            EXPECT_EQ(error, DWORD(ERROR_IO_PENDING));
+        }
+    }
+    ~WatchedPipe() { CancelIo(pipe_.get()); }
+    WatchedPipe(const WatchedPipe&) = delete;
+    WatchedPipe& operator=(const WatchedPipe&) = delete;
+
+    bool Opened() const { return WaitForSingleObject(connected_.get(), 0) == WAIT_OBJECT_0; }
+
+private:
+    UniqueFileHandle pipe_;
+    UniqueKernelHandle connected_;
+    OVERLAPPED overlapped_{};
+};
+
+// A LogFile that names a device is refused like one that cannot be written:
+// no log anywhere, no line sent to the device, and the install ends as it
+// always does. A pipe shows whether the program opened the device at all;
+// the other devices at least must not hold or change the install.
+TEST_F(SetupLog, ADeviceAsLogFileGetsNoLog) {
+    const char kPipe[] = "\\\\.\\pipe\\kestrova-setup-log";
+    const char* const devices[] = {
+        kPipe, "//./pipe/kestrova-setup-log", "NUL", "nul.log", "C:\\kestrova-logs\\CON", "COM1",
+        "C:\\kestrova-logs\\LPT1.txt", "AUX", "PRN .log",
+    };
+    for (const char* device : devices) {
+        SCOPED_TRACE(device);
+        CleanUp();
+        RemoveTree(kLogFolder);
+        MakeFolders(kLogFolder);
+        package_ = StagePackage("log-package");
+        SetIni(package_, "Settings", "LogFile", device);
+        const std::vector<std::string> packageBefore = ListTree(package_);
+        const WatchedPipe pipe(kPipe);
+
+        RunResult run = Install();
+        EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+        EXPECT_FALSE(pipe.Opened());
+        EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"), "3");
+        EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"));
+        EXPECT_TRUE(FileExists(kInstallFolder + "Cache\\SampleHelper.dll"));
+        EXPECT_TRUE(ListTree(kLogFolder).empty());
+        EXPECT_EQ(ListTree(package_), packageBefore);
+    }
+
+    // The -df job takes its log from its command line: the same refusal.
+    const std::string folder = std::string(kLogFolder) + "elsewhere\\";
+    WriteFileBytes(folder + "keep.txt", "keep");
+    const WatchedPipe pipe(kPipe);
+    RunResult run = RunProgram(Quote(SetupProgramBuilt()) + " -df " + Quote(folder) + " -log " + Quote(kPipe),
+                               PressInTurn({}));
+    ASSERT_TRUE(run.started && !run.timedOut);
+    EXPECT_FALSE(pipe.Opened());
+    EXPECT_TRUE(FileExists(folder + "keep.txt"));
+}
+
 // The -df job writes to the log its command line names, also when it refuses a folder.
 TEST_F(SetupLog, TheDeferredDeletionLogsARefusal) {
     const std::string logFile = std::string(kLogFolder) + "df.log";

@@ -1,17 +1,21 @@
 // Reports over HTTP as the uninstall sends them: the statistics record from the
 // registry, the uninstall event POST and the event address GET, against a
 // local recording server reached by any host name through the user's proxy
-// setting.
+// setting; the time they share, in process and in the whole uninstall.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 
+#include "core/path_text.h"
 #include "core/stat_record.h"
 #include "context.h"
 #include "harness.h"
 #include "http_recorder.h"
 #include "http_client.h"
+#include "install_helpers.h"
 #include "reporting.h"
+#include "stored_form.h"
 
 using namespace harness;
 
@@ -190,6 +194,204 @@ TEST_F(Reporting, ServerThatNeverAnswersIsGivenUpWithinTheBound) {
     EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
     EXPECT_LT(MillisecondsSince(start), bound);
     EXPECT_GE(server.Requests().size(), 2u);
+}
+
+size_t RequestsWithVerb(const HttpRecorder& server, const std::string& verb) {
+    size_t count = 0;
+    for (const HttpRequest& request : server.Requests()) count += request.requestLine.rfind(verb + " ", 0) == 0;
+    return count;
+}
+
+// Under a budget the reports share its time: a silent server is given what is
+// left of it, and a report that would start with almost nothing left is not
+// attempted, and the log says so.
+TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
+    const std::string logFile = FreshFolder("reporting-budget") + "reports.log";
+    context_.logFile = logFile;
+    context_.commandLine.arguments = {"C:\\somewhere\\uninstall.exe", "-uninstall"};
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    constexpr unsigned long kBudget = 3000;
+    const HttpReply answer{ReplyKind::Answer, 200, "ok"};
+    const HttpReply silence{ReplyKind::NeverAnswer, 0, ""};
+    const struct {
+        const char* name;
+        HttpReply post, get;
+        bool posted, fetched;
+        bool getAttempted;
+        long long atLeastMs;  // the two together
+    } cases[] = {
+        {"both answer", answer, answer, true, true, true, 0},
+        {"the statistics server is silent", silence, answer, false, false, false, kBudget - 300},
+        {"the event address is silent", answer, silence, true, false, true, kBudget - 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.ClearRequests();
+        DeleteFileA(logFile.c_str());
+        std::optional<int> postStatus = 0;
+        std::optional<int> getStatus = 0;
+        bool posted = false;
+        bool fetched = false;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const ReportBudget budget(context_, kBudget);
+            server.SetReply(c.post);
+            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &postStatus, &budget);
+            server.SetReply(c.get);
+            fetched = RequestEventUrl("http://events.example.test/e?id=5", &getStatus, &budget);
+        }
+        const long long took = MillisecondsSince(start);
+        std::cout << "      " << c.name << ": both reports " << took << " ms\n";
+        EXPECT_EQ(posted, c.posted);
+        EXPECT_EQ(fetched, c.fetched);
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, static_cast<long long>(kBudget) + 1000);
+        EXPECT_GE(RequestsWithVerb(server, "POST"), 1u);
+        EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
+        const std::string log = ReadFileBytes(logFile).value_or("");
+        if (c.getAttempted) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_EQ(getStatus, std::nullopt);
+            EXPECT_NE(log.find(" | -uninstall | reports | GET http://events.example.test | not attempted: "),
+                      std::string::npos)
+                << log;
+        }
+    }
+    // Without a budget each report has the bounds of its own again.
+    server.SetReply(answer);
+    EXPECT_TRUE(RequestEventUrl("http://events.example.test/e"));
+    RemoveTree("C:\\reporting-budget");
+}
+
+}  // namespace
+
+namespace {
+
+namespace sample = harness::sample_package;
+
+const char kReportsLogFolder[] = "C:\\kestrova-reports\\";
+const char kPassword[] = "Tr0ub4dor &3";
+
+// How one uninstall went: its run, how long it took, its log.
+struct TimedUninstall {
+    RunResult run;
+    long long milliseconds = 0;
+    std::string log;
+};
+
+// The whole uninstall as the list of installed programs starts it, the
+// password typed and the question answered Yes, with both reports' servers
+// answering as told; the rest of the uninstall is the same in every run.
+class UninstallReports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CleanUp();
+        const std::string browser = StageRecorder("reports-browser") + "recorder.exe";
+        SetRegString(HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", "", Quote(browser) + " -nohome");
+        SetRegString(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", "", Quote(browser) + " \"%1\"");
+    }
+    void TearDown() override {
+        CleanUp();
+        RemoveTree("C:\\tests\\reports-browser");
+        RemoveTree("C:\\tests\\reports-package");
+    }
+    static void CleanUp() {
+        WaitForNoProcess("regsvr32.exe");
+        WaitForNoProcess("recorder.exe");
+        RemoveSamplePackageInstall();
+        RemoveTree(kReportsLogFolder);
+    }
+
+    static TimedUninstall InstallAndUninstall(const HttpReply& reply, bool statisticsServer) {
+        CleanUp();
+        MakeFolders(kReportsLogFolder);
+        const std::string logFile = std::string(kReportsLogFolder) + "setup.log";
+        const std::string package = StagePackage("reports-package");
+        WritePrivateProfileStringA("Settings", "LogFile", logFile.c_str(), (package + "toolbar.ini").c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, (package + "toolbar.ini").c_str());
+        TimedUninstall timed;
+        RunResult install = RunProgram(Quote(package + "uninstall.exe") + " -install", PressInTurn({}), 60000);
+        EXPECT_TRUE(install.started && !install.timedOut && install.dialogs.empty());
+        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
+
+        const std::string stat = std::string(sample::kBaseKey) + "\\Stat";
+        SetRegString(HKEY_LOCAL_MACHINE, std::string(sample::kBaseKey) + "\\Options", "SuperPass",
+                     EncryptToStoredForm(UpperAsciiLetters(sample::kModuleKey).c_str(), kPassword).value_or(""));
+        if (statisticsServer) SetRegString(HKEY_CURRENT_USER, stat, "Host", "stats.example.test");
+        SetRegString(HKEY_CURRENT_USER, stat, "Path", "/stat/event.php");
+        SetRegString(HKEY_CURRENT_USER, std::string(sample::kBaseKey) + "\\LogEvents\\Uninstall", "Url",
+                     "http://events.example.test/log?ev=uninstall");
+
+        HttpRecorder server;
+        server.SetReply(reply);
+        ProxyThrough proxy(server.Port());
+        const auto command = GetRegString(HKEY_LOCAL_MACHINE, sample::kUninstallEntry, "UninstallString");
+        EXPECT_TRUE(command);
+        const auto start = std::chrono::steady_clock::now();
+        timed.run = RunProgram(command.value_or(""), [](const Dialog& dialog) {
+            const bool password = dialog.caption == "Password Required";
+            if (password) SetFirstEditText(dialog.window, kPassword);
+            PressButton(dialog.window, password ? IDOK : IDYES);
+        }, 120000);
+        timed.milliseconds = MillisecondsSince(start);
+        timed.log = ReadFileBytes(logFile).value_or("");
+        return timed;
+    }
+
+    // The uninstall went to its end: Cache gone, the records removed, the
+    // program folder handed to the next start.
+    static void ExpectFinished(const TimedUninstall& timed) {
+        EXPECT_TRUE(timed.run.started && !timed.run.timedOut);
+        EXPECT_EQ(timed.run.exitCode, 0u);
+        ASSERT_EQ(timed.run.dialogs.size(), 2u) << timed.log;  // the password, then the question
+        EXPECT_EQ(timed.run.dialogs[1].caption, "Setup") << timed.run.dialogs[1].ToString();
+        EXPECT_FALSE(FolderExists(sample::kInstallFolder + "Cache"));
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, sample::kUninstallEntry));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, sample::kBaseKey));
+        EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, sample::kRunOnceKey, sample::kModuleKey));
+        EXPECT_NE(timed.log.find(" | -uninstall | end |  | job over"), std::string::npos) << timed.log;
+    }
+
+    SavedRegistryValue savedBrowser_{HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", ""};
+    SavedRegistryValue savedShell_{HKEY_CLASSES_ROOT, "http\\shell\\open\\command", ""};
+};
+
+// Servers that accept and never answer hold the uninstall for the reports'
+// budget, not once for each report: against the same uninstall with answering
+// servers, it takes that budget longer at most, and it still finishes.
+TEST_F(UninstallReports, SilentServersHoldTheUninstallForTheReportsBudgetAtMost) {
+    const TimedUninstall answered = InstallAndUninstall({ReplyKind::Answer, 200, "ok"}, true);
+    ExpectFinished(answered);
+    std::cout << "      answering servers: uninstall " << answered.milliseconds << " ms\n";
+    EXPECT_NE(answered.log.find("| uninstall event | POST to host stats.example.test | accepted, HTTP status 200"),
+              std::string::npos)
+        << answered.log;
+
+    const struct {
+        const char* name;
+        bool statisticsServer;
+        const char* expectedLine;
+    } cases[] = {
+        // The event takes the whole budget; the event address is not attempted.
+        {"both reports silent", true,
+         "| reports | GET http://events.example.test | not attempted: "},
+        // Alone, the event address gets the whole budget, not its own longer bounds.
+        {"the event address alone, silent", false,
+         "| event address | GET http://events.example.test | not accepted: no answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimedUninstall silent = InstallAndUninstall({ReplyKind::NeverAnswer, 0, ""}, c.statisticsServer);
+        ExpectFinished(silent);
+        const long long longer = silent.milliseconds - answered.milliseconds;
+        std::cout << "      " << c.name << ": uninstall " << silent.milliseconds << " ms, " << longer
+                  << " ms longer\n";
+        EXPECT_LT(longer, static_cast<long long>(kReportsBudgetMs) + 3000);
+        EXPECT_GT(longer, static_cast<long long>(kReportsBudgetMs) - 3000) << "the servers were not silent";
+        EXPECT_NE(silent.log.find(c.expectedLine), std::string::npos) << silent.log;
+    }
 }
 
 }  // namespace
