@@ -5,6 +5,7 @@
 
 #include "fuzz_check.h"
 #include "http_address.h"
+#include "http_status.h"
 
 static void CheckTarget(const HttpTarget& target) {
     FUZZ_CHECK(target.host.find('/') == std::string::npos);

@@ -47,8 +47,20 @@ void CheckAddress(std::string_view address) {
     FUZZ_CHECK(shown.find_first_of("?#") == std::string::npos);
     FUZZ_CHECK(AddressForLog(shown) == shown);
     const size_t schemeEnd = shown.find("://");
-    if (schemeEnd == std::string::npos) {
-        FUZZ_CHECK(address.substr(0, shown.size()) == shown);
+    const bool onDrive = address.size() >= 3 && IsLetter(address[0]) && address[1] == ':' && IsSeparator(address[2]);
+    if (onDrive) {
+        // A file on a drive ("C:\\...", "q://x" too) is named as the path it is.
+        FUZZ_CHECK(shown == address.substr(0, address.find_first_of("?#")));
+    } else if (schemeEnd == std::string::npos) {
+        // A path as it stands, or the leading separators and then a host (and
+        // port) that stood in the address, a user name before it dropped.
+        if (address.substr(0, shown.size()) != shown) {
+            const size_t hostStart = shown.find_first_not_of("\\/");
+            FUZZ_CHECK(hostStart != std::string::npos && address.substr(0, hostStart) == shown.substr(0, hostStart));
+            const std::string_view host = std::string_view(shown).substr(hostStart);
+            FUZZ_CHECK(host.find_first_of("@/\\") == std::string_view::npos);
+            FUZZ_CHECK(address.find(host, hostStart) != std::string_view::npos);
+        }
     } else {
         // Scheme as written, then a host (and port) that stood in the address, nothing more.
         const std::string_view host = std::string_view(shown).substr(schemeEnd + 3);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/http_address.h"
+#include "core/http_status.h"
 
 namespace {
 
@@ -21,10 +21,7 @@ void BoundWaits(HINTERNET handle) {
     InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
 }
 
-}  // namespace
 
-const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
-static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
 
 UniqueInternetHandle OpenInternetSession(const std::string& agent) {
     UniqueInternetHandle session(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -62,6 +59,9 @@ bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
+// Bounds the waits of a connection or request by what is left of `budget`
+// when that is less than the bounds above. Set on the connection and, right
+// before the send, on the request: what the system honours.
 void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget) {
     const ULONGLONG now = GetTickCount64();
     DWORD connect = WaitWithin(budget, now, kConnectTimeoutMs);
@@ -71,6 +71,8 @@ void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget) {
     InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
 }
 
+// Reads the reply and throws it away, each read bounded by what is left of
+// `budget`; stops once it is spent.
 void DiscardHttpReplyWithin(HINTERNET request, size_t chunkSize, const TimeBudget& budget) {
     std::string chunk(chunkSize, '\0');
     DWORD got = 0;
@@ -82,6 +84,8 @@ void DiscardHttpReplyWithin(HINTERNET request, size_t chunkSize, const TimeBudge
     }
 }
 
+// The status code as the server sent it, read into `bufferSize` bytes: -1
+// when it is not a whole number, 0 when it cannot be read.
 int QueryHttpStatus(HINTERNET request, size_t bufferSize) {
     std::string text(bufferSize, '\0');
     DWORD length = static_cast<DWORD>(bufferSize);
@@ -90,6 +94,7 @@ int QueryHttpStatus(HINTERNET request, size_t bufferSize) {
     return ParseStatusText(text);
 }
 
+// The reply body in chunks of `chunkSize`, up to kReplyReadLimit bytes.
 std::string ReadHttpReply(HINTERNET request, size_t chunkSize) {
     std::string reply;
     std::string chunk(chunkSize, '\0');
@@ -107,6 +112,44 @@ void DiscardHttpReply(HINTERNET request, size_t chunkSize) {
          total < kReplyReadLimit && InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) && got > 0;
          total += got) {
     }
+}
+
+}  // namespace
+
+const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
+static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
+
+HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
+    HttpExchange exchange;
+    const auto failed = [&exchange] {
+        exchange.error = GetLastError();
+        return exchange;
+    };
+    // Declared in opening order, so they close request, connection, session.
+    UniqueInternetHandle session = OpenInternetSession(request.agent);
+    if (!session) return failed();
+    UniqueInternetHandle connection = ConnectHttp(session.get(), request.target.host, request.target.port);
+    if (!connection) return failed();
+    if (request.budget) BoundWaitsWithin(connection.get(), *request.budget);
+    // A secure request keeps every certificate check of the platform.
+    UniqueInternetHandle opened =
+        OpenHttpRequest(connection.get(), request.verb, request.target.path, request.version,
+                        request.flags | (request.target.secure ? INTERNET_FLAG_SECURE : 0));
+    if (!opened) return failed();
+    if (request.budget) BoundWaitsWithin(opened.get(), *request.budget);
+    if (!SendHttpRequest(opened.get(), request.headers, request.headersLength, request.body)) return failed();
+    exchange.answered = true;
+    exchange.status = QueryHttpStatus(opened.get(), request.bufferSize);
+    exchange.succeeded = request.succeeded && request.succeeded(exchange.status);
+    if (request.reply == ReplyUse::Keep) {
+        exchange.reply = ReadHttpReply(opened.get(), request.bufferSize);
+    } else if (request.reply == ReplyUse::Discard || exchange.succeeded) {
+        if (request.budget)
+            DiscardHttpReplyWithin(opened.get(), request.bufferSize, *request.budget);
+        else
+            DiscardHttpReply(opened.get(), request.bufferSize);
+    }
+    return exchange;
 }
 
 bool ExpireCookie(const std::string& url, const std::string& name) {

@@ -1,5 +1,5 @@
-// The WinINet steps that the reports and the password delivery share, and the
-// expiry of the toolbar's cookies. Every request gives up when the server does
+// The one HTTP exchange that the reports and the password delivery describe,
+// and the expiry of the toolbar's cookies. Every request gives up when the server does
 // not take the connection within kConnectTimeoutMs, or stops sending or
 // receiving for longer than kTransferTimeoutMs, so that a dead server never
 // holds the program for good.
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/http_address.h"
 #include "core/time_budget.h"
 #include "win32/handles.h"
 
@@ -21,33 +22,46 @@ constexpr unsigned long kReplyReadLimit = 1024 * 1024;
 extern const char kFormContentType[];
 constexpr unsigned long kFormContentTypeLength = 49;
 
-// A session with the system's proxy settings, its waits bounded as above.
-UniqueInternetHandle OpenInternetSession(const std::string& agent);
-// An HTTP connection to host and port (the port handed over as 16 bits).
-UniqueInternetHandle ConnectHttp(HINTERNET session, const std::string& host, int port);
-// A request of the connection with the waits bounded; `verb` and `version` may be null.
-UniqueInternetHandle OpenHttpRequest(HINTERNET connection, const char* verb, const std::string& path,
-                                     const char* version, DWORD flags);
-// Sends the request; false when that fails or no answer came at all.
-bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength, const std::string& body);
+// What becomes of a reply's body.
+enum class ReplyUse {
+    Keep,              // read into HttpExchange::reply (up to kReplyReadLimit bytes)
+    Discard,           // read and thrown away
+    DiscardOnSuccess,  // read and thrown away when the status counts as success; else left unread
+};
 
-// Bounds every wait of a request made through `handle` (connection or
-// request) by what is left of `budget` when that is less than the bounds
-// above. Set on the connection and, right before the send, on the request:
-// what the system honours. (Wine 8 honours the send and receive bounds so
-// set, not the connect bound, and keeps the receive bound of the send for
-// the reads of the reply.)
-void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget);
-// Reads the reply as DiscardHttpReply does and throws it away, each read
-// bounded by what is left of `budget`; stops once the budget is spent.
-void DiscardHttpReplyWithin(HINTERNET request, size_t chunkSize, const TimeBudget& budget);
-// The status code as the server sent it, read into `bufferSize` bytes: -1
-// when it is not a whole number, 0 when it cannot be read.
-int QueryHttpStatus(HINTERNET request, size_t bufferSize);
-// The reply body in chunks of `chunkSize`, up to kReplyReadLimit bytes.
-std::string ReadHttpReply(HINTERNET request, size_t chunkSize);
-// Reads the reply the same way and throws it away.
-void DiscardHttpReply(HINTERNET request, size_t chunkSize);
+// One HTTP request, as the setup program makes them all.
+struct HttpExchangeRequest {
+    std::string agent;
+    HttpTarget target;               // INTERNET_FLAG_SECURE is added when it is secure
+    const char* verb = nullptr;      // null: GET
+    const char* version = nullptr;   // null: the platform's
+    DWORD flags = 0;
+    const char* headers = nullptr;   // with headersLength characters
+    DWORD headersLength = 0;
+    std::string body;
+    bool (*succeeded)(int status) = nullptr;  // the request's status rule (core/http_status.h)
+    ReplyUse reply = ReplyUse::Discard;
+    size_t bufferSize = 2048;        // for the status text and each read of the reply
+    // When given, every wait (connect, send, each read of the reply) is bounded
+    // by what is left of it, and the reply is read no longer than it lasts.
+    // (Wine 8 honours the send and receive bounds, not the connect bound.)
+    const TimeBudget* budget = nullptr;
+};
+
+// What came back: whether an answer came, its status as QueryHttpStatus reads
+// it, whether that counts as success, the reply (ReplyUse::Keep), and the
+// system's error of the step that failed (ERROR_SUCCESS when none did).
+struct HttpExchange {
+    bool answered = false;
+    int status = 0;
+    bool succeeded = false;
+    std::string reply;
+    unsigned long error = 0;
+};
+
+// Opens the session, connects, sends the request and reads the answer; every
+// handle is closed again before it returns.
+HttpExchange ExchangeHttp(const HttpExchangeRequest& request);
 
 // Drops the cookie `name` of the site `url` from the browser's cookie store;
 // false when the store refused.

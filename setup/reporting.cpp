@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include "core/http_address.h"
+#include "core/http_status.h"
 #include "core/log_line.h"
 #include "core/stat_record.h"
 #include "http_client.h"
@@ -33,18 +34,6 @@ bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
             "not attempted: " + std::to_string(left) + " ms left of the reports' " +
                 std::to_string(budget->milliseconds) + " ms");
     return false;
-}
-
-// Bounds the waits of `handle` by what is left of the budget, when there is one.
-void BoundByReportBudget(const ReportBudget* budget, HINTERNET handle) {
-    if (budget) BoundWaitsWithin(handle, budget->time);
-}
-
-void DiscardReply(const ReportBudget* budget, HINTERNET request, size_t chunkSize) {
-    if (budget)
-        DiscardHttpReplyWithin(request, chunkSize, budget->time);
-    else
-        DiscardHttpReply(request, chunkSize);
 }
 
 }  // namespace
@@ -82,39 +71,35 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
     if (status) status->reset();
     if (body.empty() || host.empty() || path.empty()) return false;
     if (!ReportMayStart(budget, {"POST to host ", host})) return false;
-    // Declared in opening order, so they close request, connection, session.
-    UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
-    if (!session) return false;
-    UniqueInternetHandle connection = ConnectHttp(session.get(), host, INTERNET_DEFAULT_HTTP_PORT);
-    if (!connection) return false;
-    BoundByReportBudget(budget, connection.get());
-    UniqueInternetHandle request = OpenHttpRequest(connection.get(), "POST", path, "HTTP/1.0", INTERNET_FLAG_RELOAD);
-    if (!request) return false;
-    BoundByReportBudget(budget, request.get());
-    if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
-    const int answered = QueryHttpStatus(request.get(), 2048);
-    if (status) *status = answered;
-    const bool succeeded = StatPostSucceeded(answered);
-    if (succeeded) DiscardReply(budget, request.get(), 2048);
-    return succeeded;
+    HttpExchangeRequest request;
+    request.agent = "Post" + context.moduleKey;
+    request.target = HttpTarget{host, INTERNET_DEFAULT_HTTP_PORT, path, false};
+    request.verb = "POST";
+    request.version = "HTTP/1.0";
+    request.flags = INTERNET_FLAG_RELOAD;
+    request.headers = kFormContentType;
+    request.headersLength = kFormContentTypeLength;
+    request.body = body;
+    request.succeeded = StatPostSucceeded;
+    request.reply = ReplyUse::DiscardOnSuccess;
+    request.budget = budget ? &budget->time : nullptr;
+    const HttpExchange exchange = ExchangeHttp(request);
+    if (status && exchange.answered) *status = exchange.status;
+    return exchange.succeeded;
 }
 
 bool RequestEventUrl(const std::string& url, std::optional<int>* status, const ReportBudget* budget) {
     if (status) status->reset();
     if (!ReportMayStart(budget, {"GET ", AddressForLog(url)})) return false;
-    UniqueInternetHandle session = OpenInternetSession("Tormell");
-    if (!session) return false;
-    const HttpTarget target = SplitEventAddress(url);
-    UniqueInternetHandle connection = ConnectHttp(session.get(), target.host, target.port);
-    if (!connection) return false;
-    BoundByReportBudget(budget, connection.get());
-    UniqueInternetHandle request = OpenHttpRequest(connection.get(), nullptr, target.path, nullptr,
-                                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION);
-    if (!request) return false;
-    BoundByReportBudget(budget, request.get());
-    if (!SendHttpRequest(request.get(), nullptr, 0, std::string())) return false;
-    const int answered = QueryHttpStatus(request.get(), 8192);
-    if (status) *status = answered;
-    DiscardReply(budget, request.get(), 8192);
-    return EventFetchSucceeded(answered);
+    HttpExchangeRequest request;
+    request.agent = "Tormell";
+    request.target = SplitEventAddress(url);
+    request.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION;
+    request.succeeded = EventFetchSucceeded;
+    request.reply = ReplyUse::Discard;
+    request.bufferSize = 8192;
+    request.budget = budget ? &budget->time : nullptr;
+    const HttpExchange exchange = ExchangeHttp(request);
+    if (status && exchange.answered) *status = exchange.status;
+    return exchange.succeeded;
 }

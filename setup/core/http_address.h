@@ -1,5 +1,5 @@
-// Splitting of the addresses the setup program sends requests to, reading of
-// HTTP status texts and the status rules of its three requests.
+// Splitting of the addresses the setup program sends requests to, and the
+// body of the password delivery.
 // Pure: no Windows header. Every request is plain HTTP unless `secure` is set.
 #pragma once
 #include <string>
@@ -16,8 +16,6 @@ struct HttpTarget {
 // else, within the range of a 32-bit int; `fallback` otherwise.
 int ParseWholeDecimal(std::string_view text, int fallback);
 
-// A status code text as the server sent it; -1 when it is not a whole number.
-int ParseStatusText(std::string_view text);
 
 // An event address ("scheme://host[:port]/path"). The scheme is not looked at:
 // never secure, port 80 unless the address names one (80 as well when the port
@@ -31,12 +29,6 @@ HttpTarget SplitEventAddress(std::string_view address);
 // The path keeps a query string; without a "/" after the host it is empty.
 HttpTarget SplitFormUrl(std::string_view url);
 
-// The statistics POST: success on 200, and when no status could be read (0).
-bool StatPostSucceeded(int status);
-// The event address GET: success on a status from 0 to 200 (-1 fails).
-bool EventFetchSucceeded(int status);
-// The password delivery POST: success on a status from 200 to 206.
-bool FormPostSucceeded(int status);
 
 // "EmailAddress=" + address + "&Password=" + password, nothing percent-encoded:
 // that is what the password server reads.

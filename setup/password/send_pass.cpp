@@ -1,10 +1,8 @@
 #include "send_pass.h"
 
-#include <wininet.h>
-
 #include "core/http_address.h"
-#include "http_client.h"
 #include "message_box.h"
+#include "password/delivery_request.h"
 #include "password/dialog_ids.h"
 #include "password/password_store.h"
 #include "password/pixel_dialog.h"
@@ -35,25 +33,6 @@ bool SendPassword(const SetupContext& context, HWND owner) {
     else
         ShowMessage("Error sending your password!", "Error!", MB_OK);
     return true;
-}
-
-bool PostForm(const SetupContext& context, const std::string& url, const std::string& body, std::string& reply) {
-    reply.clear();
-    const HttpTarget target = SplitFormUrl(url);
-    // Declared in opening order, so they close request, connection, session.
-    UniqueInternetHandle session = OpenInternetSession("Post" + context.moduleKey);
-    if (!session) return false;
-    UniqueInternetHandle connection = ConnectHttp(session.get(), target.host, target.port);
-    if (!connection) return false;
-    // A secure request keeps every certificate check of the platform.
-    UniqueInternetHandle request =
-        OpenHttpRequest(connection.get(), "POST", target.path, "HTTP/1.0",
-                        INTERNET_FLAG_RELOAD | (target.secure ? INTERNET_FLAG_SECURE : 0));
-    if (!request) return false;
-    if (!SendHttpRequest(request.get(), kFormContentType, kFormContentTypeLength, body)) return false;
-    const bool succeeded = FormPostSucceeded(QueryHttpStatus(request.get(), 8192));
-    reply = ReadHttpReply(request.get(), 8192);
-    return succeeded;
 }
 
 INT_PTR TfSendPass::ShowModal(HWND owner) {

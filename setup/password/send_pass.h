@@ -17,11 +17,6 @@
 // `owner` (may be null) stays disabled while the dialog is open.
 bool SendPassword(const SetupContext& context, HWND owner = nullptr);
 
-// Posts `body` to `url` with the agent "Post" + module key (HTTP, or HTTPS with
-// the platform's certificate checks when the URL begins with "https://");
-// `reply` receives the reply body. True on a status from 200 to 206.
-bool PostForm(const SetupContext& context, const std::string& url, const std::string& body, std::string& reply);
-
 // The "Forgotten Password Delivery" dialog. Client area 341 x 111 pixels.
 class TfSendPass {
 public:

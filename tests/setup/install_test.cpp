@@ -120,13 +120,8 @@ struct Footprint {
     bool scannerInstalled = false;   // marker tivra\<module key>
     bool pageOpened = false;
 
-    bool operator==(const Footprint& other) const {
-        return files == other.files && bundleStarted == other.bundleStarted &&
-               helperRegistered == other.helperRegistered && mainRegistered == other.mainRegistered &&
-               insVer == other.insVer && className == other.className && configCode == other.configCode &&
-               uninstallEntry == other.uninstallEntry && scannerInstalled == other.scannerInstalled &&
-               pageOpened == other.pageOpened;
-    }
+    // Every field counts: a field added later is compared without a word here.
+    bool operator==(const Footprint& other) const = default;
 };
 
 void PrintTo(const Footprint& f, std::ostream* out) {

@@ -19,6 +19,7 @@
 #include "password/dialog_ids.h"
 #include "password/require_pass.h"
 #include "password/password_store.h"
+#include "password/delivery_request.h"
 #include "password/send_pass.h"
 #include "http_client.h"
 #include "process_provider.h"

@@ -1,0 +1,11 @@
+// The request that delivers a forgotten password: a form POST to the
+// password server, which e-mails it.
+#pragma once
+#include <string>
+
+#include "context.h"
+
+// Posts `body` to `url` with the agent "Post" + module key (HTTP, or HTTPS with
+// the platform's certificate checks when the URL begins with "https://");
+// `reply` receives the reply body. True on a status from 200 to 206.
+bool PostForm(const SetupContext& context, const std::string& url, const std::string& body, std::string& reply);
