@@ -116,6 +116,7 @@ protected:
 // Over an install that is there already (so that AlreadyPrompt applies), a
 // silent install and an interactive one answered Yes twice leave the same
 // footprint; the silent one shows nothing, opens no page and ends with 0.
+// A switch spelled otherwise ("-Silent", "/silent") is no -silent.
 TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnsweredYes) {
     const std::string logFile = std::string(kLogFolder) + "silent.log";
     const Dialog installQuestion = Box("Setup", kInstallPrompt, Icon::Question, {IDYES, IDNO});
@@ -123,12 +124,14 @@ TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnswer
     const struct {
         const char* what;
         std::string arguments;
-        std::vector<Dialog> shown;
-        bool pageOpened;
+        bool silent;
     } runs[] = {
-        {"interactive, answered Yes", "-install", {installQuestion, alreadyQuestion}, true},
-        {"silent", "-install -silent -log " + Quote(logFile), {}, false},
-        {"silent before the mode's own switch", "-install -log " + Quote(logFile) + " -silent", {}, false},
+        {"interactive, answered Yes", "-install", false},
+        {"silent", "-install -silent -log " + Quote(logFile), true},
+        {"silent after -log", "-install -log " + Quote(logFile) + " -silent", true},
+        // Switches are compared exactly, as every other switch is.
+        {"-Silent is not -silent", "-install -Silent", false},
+        {"/silent is not -silent", "-install /silent", false},
     };
     std::optional<std::vector<std::string>> answeredYes;
     for (const auto& run : runs) {
@@ -143,9 +146,10 @@ TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnswer
         DeleteFileA((browser_ + "recorder.log").c_str());
 
         const RunResult result = Run(run.arguments, PressInTurn({IDYES, IDYES}));
-        EXPECT_EQ(result.dialogs, run.shown);
+        const std::vector<Dialog> asked = {installQuestion, alreadyQuestion};
+        EXPECT_EQ(result.dialogs, run.silent ? std::vector<Dialog>() : asked);
         EXPECT_EQ(result.exitCode, 0u);
-        EXPECT_EQ(PageOpened(), run.pageOpened);
+        EXPECT_EQ(PageOpened(), !run.silent);
         const std::vector<std::string> left = Footprint();
         if (!answeredYes) {
             answeredYes = left;
@@ -157,6 +161,7 @@ TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnswer
             continue;
         }
         EXPECT_EQ(left, *answeredYes);
+        if (!run.silent) continue;
         ExpectInOrder(ReadLog(logFile), {
             {"-install", "question", "InstallPrompt", "answered Yes without asking: silent install"},
             {"-install", "question", "AlreadyPrompt", "answered Yes without asking: silent install"},
