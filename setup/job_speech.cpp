@@ -19,8 +19,10 @@ void Warn(const SetupContext& context, const std::string& text) {
 }
 
 bool AskYes(const SetupContext& context, std::string_view key, const std::string& question) {
-    if (context.speech == Speech::LoggedOnly)
-        return LogChoice(context, "question", {key}, true, "answered Yes without asking: silent install", "");
+    if (context.speech == Speech::LoggedOnly) {
+        LogStep(context, "question", {key}, "answered Yes without asking: silent install");
+        return true;
+    }
     return LogAnswer(context, key, ShowMessage(question, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES);
 }
 
