@@ -129,3 +129,28 @@ if [ -s "$drive_c/DemoBrowser/recorder.log" ]; then
 else
     say "  (nothing was started)"
 fi
+
+say
+say "=== uninstall.exe -install -silent: the same install, unattended, as an administrator deploys it ==="
+# Now the package asks both its questions (AlreadyPrompt: over this very install).
+sed -i 's/^InstallPrompt=.*/InstallPrompt=Install the Sample Bar?/; s/^AlreadyPrompt=.*/AlreadyPrompt=Sample Bar is installed already. Install again?/' \
+    "$drive_c/SampleBarSetup/toolbar.ini"
+say "toolbar.ini asks InstallPrompt=$(ini_value "$drive_c/SampleBarSetup/toolbar.ini" InstallPrompt)"
+say "               and AlreadyPrompt=$(ini_value "$drive_c/SampleBarSetup/toolbar.ini" AlreadyPrompt)"
+rm -rf "$drive_c/SetupLogs" "$drive_c/EmptyPackage"
+mkdir -p "$drive_c/SetupLogs" "$drive_c/EmptyPackage"
+pages_before=$(tr -d '\r' < "$drive_c/DemoBrowser/recorder.log" 2>/dev/null | wc -l)
+silent_log='C:\SetupLogs\silent.log'
+say "> $setup\\uninstall.exe -install -silent -log \"$silent_log\""
+code=0
+timeout 120 tools/wine/run.sh "$prefix" "$setup\\uninstall.exe" -install -silent -log "$silent_log" || code=$?
+say "  exit code $code (0: installed): it ended by itself (a window would have waited for an answer),"
+say "  and the browser was started $(( $(tr -d '\r' < "$drive_c/DemoBrowser/recorder.log" 2>/dev/null | wc -l) - pages_before )) more times."
+# A package folder that holds the program alone: nothing to install from.
+cp "$dist/uninstall.exe" "$drive_c/EmptyPackage/"
+say "> C:\\EmptyPackage\\uninstall.exe -install -silent -log \"$silent_log\"   (no toolbar.ini beside it)"
+code=0
+timeout 120 tools/wine/run.sh "$prefix" 'C:\EmptyPackage\uninstall.exe' -install -silent -log "$silent_log" || code=$?
+say "  exit code $code (10: the package could not be read)"
+say "The log both runs wrote ($silent_log), its questions, messages, page and exit codes:"
+tr -d '\r' < "$drive_c/SetupLogs/silent.log" | grep -E ' \| (start|question|message|page|exit code|end) \| ' | sed 's/^/  /'

@@ -20,8 +20,11 @@ std::string ModulePath() {
     }
 }
 
-std::string LogFileOf(const ConfigFile& config, const std::string& programFolder) {
-    return ResolveLogFile(config.Read("Settings", "LogFile"), programFolder);
+std::string LogFileOf(const ConfigFile& config, const std::string& programFolder, const JobOptions& options) {
+    // A log named on the command line wins even when it cannot be used: the
+    // administrator asked for that file, not for the package's.
+    const std::string setting = options.logSetting.empty() ? config.Read("Settings", "LogFile") : options.logSetting;
+    return ResolveLogFile(setting, programFolder);
 }
 
 }  // namespace
@@ -42,9 +45,10 @@ bool HasSwitch(const CommandLine& commandLine, const char* switchText) {
     return ArgumentsHaveSwitch(commandLine.arguments, switchText);
 }
 
-std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine) {
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options) {
     SetupContext context;
     context.commandLine = commandLine;
+    context.speech = options.speech;
     const std::string program = commandLine.Argument(0);
     context.programFolder = FolderPart(program);
     context.programFileName = FileNamePart(program);
@@ -57,13 +61,13 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine) {
     context.installFolder = GetInstallFolder(context.programFolder, key);
     context.commonFilesFolder = GetCommonFilesFolder(context.programFolder);
     context.toolbarClassId = FormatClassId(DeriveClassIdBytes(key));
-    context.logFile = LogFileOf(context.config, context.programFolder);
+    context.logFile = LogFileOf(context.config, context.programFolder, options);
     return context;
 }
 
-std::string ReadLogFileSetting(const CommandLine& commandLine) {
+std::string ReadLogFileSetting(const CommandLine& commandLine, const JobOptions& options) {
     const std::string programFolder = FolderPart(commandLine.Argument(0));
-    return LogFileOf(ConfigFile{programFolder + "toolbar.ini"}, programFolder);
+    return LogFileOf(ConfigFile{programFolder + "toolbar.ini"}, programFolder, options);
 }
 
 void ReleaseEnvironment(const SetupContext& context) { context.config.Flush(); }

@@ -22,8 +22,22 @@ CommandLine ReadCommandLine();
 // True when any argument after the program path equals `switchText` exactly.
 bool HasSwitch(const CommandLine& commandLine, const char* switchText);
 
+// How a job speaks to the person at the machine.
+enum class Speech {
+    Shown,       // message boxes: a warning waits for OK, a question for the answer
+    LoggedOnly,  // an unattended install (-silent): no window; warnings go to the log and
+                 // questions take the answer of the person who started the install
+};
+
+// What a job's command line asks beyond toolbar.ini: the install's -silent and -log.
+struct JobOptions {
+    Speech speech = Speech::Shown;
+    std::string logSetting;  // read as [Settings] LogFile is, in its place; "" leaves LogFile in charge
+};
+
 struct SetupContext {
     CommandLine commandLine;
+    Speech speech = Speech::Shown;
     std::string programFolder;    // where the running program lies, with a backslash
     std::string programFileName;
     ConfigFile config;            // toolbar.ini in the program folder
@@ -32,17 +46,18 @@ struct SetupContext {
     std::string installFolder;    // Program Files + module key, with a backslash
     std::string commonFilesFolder;  // as the system stores it, or the program folder
     std::string toolbarClassId;   // "{...}", derived from the module key
-    std::string logFile;          // [Settings] LogFile resolved (see ResolveLogFile); "" asks for no log
+    std::string logFile;          // -log or [Settings] LogFile resolved (see ResolveLogFile); "" asks for no log
 };
 
 // Loads the context; nullopt when toolbar.ini names no module key or bar
 // name, or the module key is not one plain folder name (a separator, "..", a
 // drive, a device): it names a folder under Program Files whose Cache the
 // uninstall deletes.
-std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine);
-// The log file that toolbar.ini beside the program asks for; "" for none. Read
-// by LoadEnvironment, and on its own when the context cannot be loaded.
-std::string ReadLogFileSetting(const CommandLine& commandLine);
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options = {});
+// The log file that `options` or else toolbar.ini beside the program asks
+// for; "" for none. Read by LoadEnvironment, and on its own when the context
+// cannot be loaded.
+std::string ReadLogFileSetting(const CommandLine& commandLine, const JobOptions& options = {});
 // Makes the writes to toolbar.ini reach the file.
 void ReleaseEnvironment(const SetupContext& context);
 

@@ -1,4 +1,5 @@
-// The setup program: one job per start, chosen by argument 1, then exit code 0.
+// The setup program: one job per start, chosen by argument 1, then exit code 0
+// (an unattended install's own code under -silent).
 #include <windows.h>
 
 #include "context.h"
@@ -10,7 +11,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const CommandLine commandLine = ReadCommandLine();
     const std::string mode = commandLine.Argument(1);
     if (mode == "-install") {
-        InstallToolbar(commandLine);
+        return InstallToolbar(commandLine);
     } else if (mode == "-uninstall") {
         UninstallToolbar(commandLine);
     } else if (mode == "-df") {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "browser.h"
+#include "core/command_line.h"
+#include "core/install_outcome.h"
 #include "core/integer_text.h"
 #include "core/log_line.h"
 #include "core/module_names.h"
@@ -10,7 +12,7 @@
 #include "core/profile_section.h"
 #include "core/unfinished_work.h"
 #include "files.h"
-#include "message_box.h"
+#include "job_speech.h"
 #include "modules.h"
 #include "process.h"
 #include "setup_log.h"
@@ -18,14 +20,19 @@
 
 namespace {
 
-const char kCaption[] = "Setup";
 // The numbered names 1 to 9 that the main module may take instead of its own.
 const int kNumberedNames = 9;
 
-void ShowWarning(const std::string& text) { ShowMessage(text, kCaption, MB_OK | MB_ICONWARNING); }
+// What went wrong in the steps that the install goes on after.
+struct Shortfall {
+    InstallOutcome worst = InstallOutcome::Installed;
+    UnfinishedWork unfinished;  // told once at the end
+};
 
-bool AskYes(const std::string& question) {
-    return ShowMessage(question, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+// A warning of a step that the install goes on after, counted in `shortfall`.
+void WarnAndGoOn(const SetupContext& context, const std::string& text, InstallOutcome outcome, Shortfall& shortfall) {
+    Warn(context, text);
+    shortfall.worst = MoreSerious(shortfall.worst, outcome);
 }
 
 // CopyFileReplacing, with its line in the log.
@@ -53,14 +60,14 @@ bool CopyFileList(const SetupContext& context, bool freshCache) {
         const std::string target = cacheFolder + name;
         if (!IsNameWithinFolder(name)) {
             LogStep(context, "copy", {name}, "refused: the name leads out of the package or Cache");
-            ShowWarning("Cannot copy " + source + " to " + target);
+            Warn(context, "Cannot copy " + source + " to " + target);
             return false;
         }
         if (!freshCache && IsFile(target)) DeleteFileIfPresent(target);
         if (!CopyLogged(context, source, target)) {
             source = ShortPathOf(source);
             if (!CopyLogged(context, source, target)) {
-                ShowWarning("Cannot copy " + source + " to " + target);
+                Warn(context, "Cannot copy " + source + " to " + target);
                 return false;
             }
         }
@@ -92,7 +99,7 @@ bool NameInstalledMainModule(const SetupContext& context, const std::string& nam
 // that the next install from it finds that file. Returns the name the module
 // has in the install folder (after the warning, the last numbered name when
 // no copy could be made).
-std::string CopyMainModule(const SetupContext& context, const std::string& original, UnfinishedWork& unfinished) {
+std::string CopyMainModule(const SetupContext& context, const std::string& original, Shortfall& shortfall) {
     const std::string source = context.programFolder + original;
     for (int attempt = 0; attempt <= kNumberedNames; ++attempt) {
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
@@ -100,20 +107,20 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
         if (CopyLogged(context, source, target)) {
             // Else the uninstall would unregister another file than this one.
             if (!NameInstalledMainModule(context, name))
-                unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
+                shortfall.unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
             return name;
         }
         DeleteFileIfPresent(target);
     }
     const std::string last = NumberedModuleName(original, kNumberedNames);
-    ShowWarning("Cannot copy " + last);
+    WarnAndGoOn(context, "Cannot copy " + last, InstallOutcome::FileNotCopied, shortfall);
     return last;
 }
 
 // Copies the package into the install folder: the name the main module has
 // there, or nullopt when the install ends here.
 std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName,
-                                     UnfinishedWork& unfinished) {
+                                     Shortfall& shortfall) {
     const std::string cacheFolder = InstallCacheFolder(context);
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
@@ -121,57 +128,60 @@ std::optional<std::string> CopyFiles(const SetupContext& context, const std::str
     if (!CopyFileList(context, freshCache)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
     if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
-        ShowWarning("Cannot copy toolbar.ini");
+        WarnAndGoOn(context, "Cannot copy toolbar.ini", InstallOutcome::FileNotCopied, shortfall);
     if (!CopyLogged(context, context.programFolder + context.programFileName,
                     context.installFolder + context.programFileName))
-        ShowWarning("Cannot copy " + context.programFileName);
-    return CopyMainModule(context, mainModuleName, unfinished);
+        WarnAndGoOn(context, "Cannot copy " + context.programFileName, InstallOutcome::FileNotCopied, shortfall);
+    return CopyMainModule(context, mainModuleName, shortfall);
 }
 
 // Once every step that could be done is done: what could not, in one message.
 void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinished) {
     if (unfinished.empty()) return;
     LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, "told: run the setup again");
-    ShowWarning(ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished,
-                                         "Run the setup again to finish the install."));
+    Warn(context, ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished,
+                                           "Run the setup again to finish the install."));
 }
 
-void Install(const SetupContext& context) {
+// How the install went; nullopt when a question was not answered Yes (which
+// only a person at the machine can do: unattended, every answer is Yes).
+std::optional<InstallOutcome> Install(const SetupContext& context) {
     const std::string installPrompt = MainValue(context, "InstallPrompt");
-    if (!installPrompt.empty() && !LogAnswer(context, "InstallPrompt", AskYes(installPrompt))) return;
+    if (!installPrompt.empty() && !AskYes(context, "InstallPrompt", installPrompt)) return std::nullopt;
 
     const std::string newVersion = MainValue(context, "DllVer");
     const std::string alreadyPrompt = MainValue(context, "AlreadyPrompt");
     if (!alreadyPrompt.empty() && ToolbarClassRegistered(context) && SameOrNewerInstalled(context, newVersion) &&
-        !LogAnswer(context, "AlreadyPrompt", AskYes(alreadyPrompt)))
-        return;
+        !AskYes(context, "AlreadyPrompt", alreadyPrompt))
+        return std::nullopt;
 
     if (!IsFolder(context.installFolder))
         LogCall(context, "install folder", {"create ", context.installFolder},
                 Checked(CreateFolderTree(context.installFolder)));
     if (!IsFolder(context.installFolder)) {
-        ShowWarning("Can not create the folder " + context.installFolder);
-        return;
+        Warn(context, "Can not create the folder " + context.installFolder);
+        return InstallOutcome::InstallFolderNotMade;
     }
     std::string mainModuleName = MainValue(context, "DllName");
 
     // From here on a failure ends nothing but a FileList copy: every other
     // step is done as far as it can be, and what is left is told at the end,
     // so that running the setup again finishes the install.
-    UnfinishedWork unfinished;
+    Shortfall shortfall;
+    UnfinishedWork& unfinished = shortfall.unfinished;
     // Each bundle command is the package's own: one that does not start is
     // logged and passed over, and every install starts them all again.
     RegisterBundle(context);
     if (!HasSwitch(context, "-nocopy")) {
-        std::optional<std::string> copied = CopyFiles(context, mainModuleName, unfinished);
-        if (!copied) return;
+        std::optional<std::string> copied = CopyFiles(context, mainModuleName, shortfall);
+        if (!copied) return InstallOutcome::FileNotCopied;
         mainModuleName = *copied;
     }
 
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
         if (!LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
-            ShowWarning("Cannot register " + mainModuleName);
+            WarnAndGoOn(context, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed, shortfall);
         else if (!WriteInstalledVersion(context, newVersion))
             unfinished.push_back("the installed version (InsVer) under HKEY_CURRENT_USER\\" + GetBaseKey(context));
     }
@@ -188,26 +198,48 @@ void Install(const SetupContext& context) {
     if (!InstallScannerModule(context)) unfinished.push_back(std::string("the scanner module ") + kScannerFileName);
 
     const std::string page = MainValue(context, "InstalledPage");
-    if (!page.empty()) {
+    if (!page.empty() && context.speech == Speech::LoggedOnly) {
+        LogStep(context, "page", {AddressForLog(page)}, "not opened: silent install");
+    } else if (!page.empty()) {
         const bool inBrowser = OpenInDefaultBrowser(page);
         if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
         LogStep(context, "page", {AddressForLog(page)},
                 inBrowser ? "handed to the default browser" : "handed to the shell");
     }
     TellUnfinished(context, unfinished);
+    return MoreSerious(shortfall.worst, unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
+}
+
+// The process's exit code: 0, but for an unattended install the outcome's,
+// with its line in `logFile`.
+int ExitCodeOf(const JobOptions& options, std::optional<InstallOutcome> outcome, const std::string& logFile) {
+    if (options.speech == Speech::Shown || !outcome) return 0;
+    const int exitCode = SilentExitCode(*outcome);
+    AppendLogLine(logFile, "-install", "exit code", {std::to_string(exitCode)}, DescribeOutcome(*outcome));
+    return exitCode;
 }
 
 }  // namespace
 
-void InstallToolbar(const CommandLine& commandLine) {
-    const std::optional<SetupContext> context = LoadEnvironment(commandLine);
+JobOptions ReadInstallOptions(const CommandLine& commandLine) {
+    JobOptions options;
+    if (HasSwitch(commandLine, "-silent")) options.speech = Speech::LoggedOnly;
+    options.logSetting = ArgumentAfterSwitch(commandLine.arguments, 2, "-log");
+    return options;
+}
+
+int InstallToolbar(const CommandLine& commandLine) {
+    const JobOptions options = ReadInstallOptions(commandLine);
+    const std::optional<SetupContext> context = LoadEnvironment(commandLine, options);
     if (!context) {
-        LogUnloadedContext(commandLine);
-        ShowMessage("Cannot start installation process!", kCaption, MB_OK);
-        return;
+        LogUnloadedContext(commandLine, options);
+        TellUnloaded(commandLine, options, "Cannot start installation process!");
+        return ExitCodeOf(options, InstallOutcome::PackageUnreadable, ReadLogFileSetting(commandLine, options));
     }
     LogStart(*context);
-    Install(*context);
+    const std::optional<InstallOutcome> outcome = Install(*context);
     ReleaseEnvironment(*context);
+    const int exitCode = ExitCodeOf(options, outcome, context->logFile);
     LogEnd(*context);
+    return exitCode;
 }

@@ -66,7 +66,9 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
         LogStep(context, "bundle command", {modulePath}, "not started: its template cannot be formatted");
         return true;
     }
-    return LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command)));
+    // An unattended install shows no window, not even a command's of the package.
+    const int show = context.speech == Speech::Shown ? SW_SHOW : SW_HIDE;
+    return LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command, show)));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ int UnregisterWithRegsvr32(const std::string& modulePath);
 bool RegisterModule(const std::string& path);
 bool UnregisterModule(const std::string& path);
 
-// Starts the commands of the program folder's Cache\bundle.cfg, shown, without
-// waiting: each line's template formatted with that Cache folder + the line's
+// Starts the commands of the program folder's Cache\bundle.cfg without
+// waiting, shown (hidden for an unattended install): each line's template formatted with that Cache folder + the line's
 // file name. "-" and templates that cannot be formatted start nothing. False
 // when the list could not be read or the system refused to start a command.
 bool RegisterBundle(const SetupContext& context);

@@ -28,13 +28,13 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters) 
     return static_cast<int>(exitCode);
 }
 
-bool StartCommand(const std::string& command) {
+bool StartCommand(const std::string& command, int show) {
     if (command.empty() || command.size() > kLongestCommandLine) {
         SetLastError(command.empty() ? ERROR_INVALID_PARAMETER : ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
     // WinExec answers 31 or less when the program did not start.
-    return WinExec(command.c_str(), SW_SHOW) > 31;
+    return WinExec(command.c_str(), static_cast<UINT>(show)) > 31;
 }
 
 void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show) {

@@ -10,11 +10,11 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters);
 // The longest command line the system starts: 32,767 characters with its end.
 constexpr size_t kLongestCommandLine = 32766;
 
-// Starts `command` shown, without waiting; whether the system started it (false
-// leaves the reason as the thread's last error). A command too long for a
-// command line is not started: the system refuses it, and Wine would start it
-// cut short.
-bool StartCommand(const std::string& command);
+// Starts `command` without waiting, its window shown as `show` says (SW_SHOW,
+// SW_HIDE); whether the system started it (false leaves the reason as the
+// thread's last error). A command too long for a command line is not started:
+// the system refuses it, and Wine would start it cut short.
+bool StartCommand(const std::string& command, int show);
 
 // Hands `file` (a program, a document or an address) to the shell without
 // waiting. `verb` may be null for the default action; empty parameters are none.

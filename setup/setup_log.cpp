@@ -94,8 +94,8 @@ void LogStart(const SetupContext& context) {
 
 void LogEnd(const SetupContext& context) { LogStep(context, "end", {}, "job over"); }
 
-void LogUnloadedContext(const CommandLine& commandLine) {
-    AppendLogLine(ReadLogFileSetting(commandLine), commandLine.Argument(1), "start",
+void LogUnloadedContext(const CommandLine& commandLine, const JobOptions& options) {
+    AppendLogLine(ReadLogFileSetting(commandLine, options), commandLine.Argument(1), "start",
                   {commandLine.Argument(0), " ", Switches(commandLine)},
                   "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain "
                   "folder name");

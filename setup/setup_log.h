@@ -1,5 +1,5 @@
-// The install and uninstall log for support. Off unless toolbar.ini's
-// [Settings] LogFile names a file: without it nothing here writes anything or
+// The install and uninstall log for support. Off unless the install's -log or
+// toolbar.ini's [Settings] LogFile names a file: without it nothing here writes anything or
 // asks the system anything (but that setting, when the context cannot be
 // loaded). Each line is appended on its own (the file is opened, written and
 // closed again, and others may read it meanwhile), so a crash loses nothing
@@ -56,8 +56,8 @@ void LogStart(const SetupContext& context);
 // The last line of a job that loaded its context (the lines before it tell how far it went).
 void LogEnd(const SetupContext& context);
 // The line of a job whose context could not be loaded, to the log that
-// toolbar.ini beside the program asks for.
-void LogUnloadedContext(const CommandLine& commandLine);
+// `options` or toolbar.ini beside the program asks for.
+void LogUnloadedContext(const CommandLine& commandLine, const JobOptions& options = {});
 
 // What is left of a folder after its tree deletion: "gone" or what stays.
 // Asks the file system: call it only for a log that is asked for.

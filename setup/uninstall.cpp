@@ -206,6 +206,9 @@ void UninstallToolbar(const CommandLine& commandLine) {
         return;
     }
     LogStart(*context);
+    // The supervisor password is the point of the uninstall: nobody answers it unattended.
+    if (HasSwitch(*context, "-silent"))
+        LogStep(*context, "silent", {"-silent"}, "ignored: the uninstall always asks for the supervisor password");
     Uninstall(*context, prompt);
     ReleaseEnvironment(*context);
     LogEnd(*context);

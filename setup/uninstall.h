@@ -4,5 +4,6 @@
 #include "context.h"
 
 // Loads the setup context, uninstalls, and releases it again. Messages are
-// shown only with -prompt.
+// shown only with -prompt. There is no unattended form: -silent is ignored
+// (with a line in the log), and the password is always asked.
 void UninstallToolbar(const CommandLine& commandLine);

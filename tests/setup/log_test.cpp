@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "http_recorder.h"
 #include "install_helpers.h"
+#include "log_reader.h"
 #include "path_text.h"
 #include "registry.h"
 #include "setup_log.h"
@@ -27,76 +28,6 @@ namespace {
 
 const char kCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 const char kLogFolder[] = "C:\\kestrova-logs\\";
-
-// One line of the log, split at its separators.
-struct LogLine {
-    std::string time, job, step, detail, outcome;
-    std::string ToString() const { return time + " | " + job + " | " + step + " | " + detail + " | " + outcome; }
-};
-
-// The lines of the log file; every line must be whole and well-formed.
-std::vector<LogLine> ReadLog(const std::string& path) {
-    std::vector<LogLine> lines;
-    const std::string text = ReadFileBytes(path).value_or("");
-    EXPECT_TRUE(text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) << text;
-    const std::regex layout(
-        R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) \| (-install|-uninstall|-df) \| ([^|]*) \| (.*) \| ([^|]*))");
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        std::smatch parts;
-        if (std::regex_match(line, parts, layout))
-            lines.push_back({parts[1], parts[2], parts[3], parts[4], parts[5]});
-        else
-            ADD_FAILURE() << "not a log line: " << line;
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::string Printed(const std::vector<LogLine>& lines) {
-    std::string text;
-    for (const LogLine& line : lines) text += "\n  " + line.ToString();
-    return text;
-}
-
-// A line the log must hold: job and step exactly, the detail and the outcome
-// as given ("" matches anything).
-struct Expected {
-    const char* job;
-    const char* step;
-    std::string detail;
-    std::string outcome;
-    bool Matches(const LogLine& line) const {
-        return line.job == job && line.step == step && (detail.empty() || line.detail == detail) &&
-               (outcome.empty() || line.outcome == outcome);
-    }
-    std::string ToString() const { return std::string(job) + " | " + step + " | " + detail + " | " + outcome; }
-};
-
-// Each expected line appears, in this order (other lines may stand between).
-void ExpectInOrder(const std::vector<LogLine>& lines, const std::vector<Expected>& expected) {
-    size_t next = 0;
-    for (const Expected& want : expected) {
-        while (next < lines.size() && !want.Matches(lines[next])) ++next;
-        if (next == lines.size()) {
-            ADD_FAILURE() << "missing, or out of order: " << want.ToString() << "\nlog:" << Printed(lines);
-            return;
-        }
-        ++next;
-    }
-}
-
-// "failed: error <code>: <the system's text>" as the system words it.
-std::string SystemFailure(DWORD code, const std::string& codeText) {
-    char buffer[1024] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return "failed: error " + codeText + (text.empty() ? "" : ": " + text);
-}
 
 
 void SetIni(const std::string& package, const char* section, const char* key, const char* value) {

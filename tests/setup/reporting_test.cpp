@@ -318,7 +318,7 @@ protected:
 
         const std::string stat = std::string(sample::kBaseKey) + "\\Stat";
         SetRegString(HKEY_LOCAL_MACHINE, std::string(sample::kBaseKey) + "\\Options", "SuperPass",
-                     EncryptToStoredForm(UpperAsciiLetters(sample::kModuleKey).c_str(), kPassword).value_or(""));
+                     StoredValue(kPassword, sample::kModuleKey));
         if (statisticsServer) SetRegString(HKEY_CURRENT_USER, stat, "Host", "stats.example.test");
         SetRegString(HKEY_CURRENT_USER, stat, "Path", "/stat/event.php");
         SetRegString(HKEY_CURRENT_USER, std::string(sample::kBaseKey) + "\\LogEvents\\Uninstall", "Url",
