@@ -38,8 +38,8 @@ std::string ConfigFile::ReadSectionLines(const std::string& section) const {
     return {};
 }
 
-bool ConfigFile::Write(const std::string& section, const std::string& key, const std::string& text) const {
-    return WritePrivateProfileStringA(section.c_str(), key.c_str(), text.c_str(), path.c_str()) != FALSE;
+Outcome ConfigFile::Write(const std::string& section, const std::string& key, const std::string& text) const {
+    return Outcome::FromBool(WritePrivateProfileStringA(section.c_str(), key.c_str(), text.c_str(), path.c_str()));
 }
 
 void ConfigFile::Flush() const { WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str()); }

@@ -1,6 +1,8 @@
 // toolbar.ini, read and written through the system's profile functions.
 #pragma once
 #include <string>
+
+#include "win32/outcome.h"
 #include <vector>
 
 struct ConfigFile {
@@ -14,7 +16,7 @@ struct ConfigFile {
     // each ending in a zero byte; "" for a missing file or section.
     std::string ReadSectionLines(const std::string& section) const;
     // False when the file cannot be written.
-    bool Write(const std::string& section, const std::string& key, const std::string& text) const;
+    Outcome Write(const std::string& section, const std::string& key, const std::string& text) const;
     // Makes pending writes reach the file.
     void Flush() const;
 };

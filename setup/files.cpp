@@ -18,37 +18,34 @@ bool IsFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateFolderTree(const std::string& folder) {
+Outcome CreateFolderTree(const std::string& folder) {
     // Each parent in turn, from the first name after the root; existing ones
     // simply refuse to be created again.
     const std::string path = IncludeBackslash(folder);
-    DWORD firstRefusal = ERROR_SUCCESS;
+    Outcome firstRefusal;
     for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
         const std::string part = path.substr(0, pos);
         if (part.empty() || part.back() == ':' || part.back() == '\\') continue;
-        if (!IsFolder(part) && !CreateDirectoryA(part.c_str(), nullptr) && firstRefusal == ERROR_SUCCESS)
-            firstRefusal = GetLastError();
+        if (!IsFolder(part)) firstRefusal &= Outcome::FromBool(CreateDirectoryA(part.c_str(), nullptr));
     }
-    if (IsFolder(folder)) return true;
-    if (firstRefusal != ERROR_SUCCESS) SetLastError(firstRefusal);
-    return false;
+    if (IsFolder(folder)) return Outcome();
+    return firstRefusal ? Outcome::Failure(ERROR_PATH_NOT_FOUND) : firstRefusal;
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& target) {
-    if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) return false;
+Outcome CopyFileReplacing(const std::string& source, const std::string& target) {
+    if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) return Outcome::LastError();
     // The copy keeps its source's attributes. From a package on a read-only
     // medium it would be read-only, and the install could neither name the
     // main module in its toolbar.ini nor copy over it the next time.
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return true;
+    return Outcome();
 }
 
-bool DeleteFileIfPresent(const std::string& path) {
-    if (DeleteFileA(path.c_str())) return true;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+Outcome DeleteFileIfPresent(const std::string& path) {
+    const Outcome deleted = Outcome::FromBool(DeleteFileA(path.c_str()));
+    return deleted.Error() == ERROR_FILE_NOT_FOUND || deleted.Error() == ERROR_PATH_NOT_FOUND ? Outcome() : deleted;
 }
 
 std::uint32_t FolderSizeInKilobytes(const std::string& folder) {

@@ -5,19 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "win32/outcome.h"
+
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
 
-// Creates `folder` with every missing parent folder; true when it exists
-// afterwards. False leaves as the thread's last error why the first folder
-// that could not be made was refused.
-bool CreateFolderTree(const std::string& folder);
+// Creates `folder` with every missing parent folder; success when it exists
+// afterwards, else why the first folder that could not be made was refused.
+Outcome CreateFolderTree(const std::string& folder);
 
-// Copies `source` over `target`, replacing a file that is there; false on
-// failure. The copy is left writable, whatever the source's read-only attribute.
-bool CopyFileReplacing(const std::string& source, const std::string& target);
-// True when the file is gone afterwards (a missing file counts as gone).
-bool DeleteFileIfPresent(const std::string& path);
+// Copies `source` over `target`, replacing a file that is there. The copy is
+// left writable, whatever the source's read-only attribute.
+Outcome CopyFileReplacing(const std::string& source, const std::string& target);
+// Success when the file is gone afterwards (a missing file counts as gone).
+Outcome DeleteFileIfPresent(const std::string& path);
 
 // What the files below `folder` hold, in KB rounded up, for the list of
 // installed programs. Folder links (reparse points) are neither entered nor

@@ -152,6 +152,6 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
     return exchange;
 }
 
-bool ExpireCookie(const std::string& url, const std::string& name) {
-    return InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry) != FALSE;
+Outcome ExpireCookie(const std::string& url, const std::string& name) {
+    return Outcome::FromBool(InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry));
 }

@@ -11,6 +11,7 @@
 #include "core/http_address.h"
 #include "core/time_budget.h"
 #include "win32/handles.h"
+#include "win32/outcome.h"
 
 constexpr unsigned long kConnectTimeoutMs = 15000;
 constexpr unsigned long kTransferTimeoutMs = 20000;
@@ -63,6 +64,5 @@ struct HttpExchange {
 // handle is closed again before it returns.
 HttpExchange ExchangeHttp(const HttpExchangeRequest& request);
 
-// Drops the cookie `name` of the site `url` from the browser's cookie store;
-// false when the store refused.
-bool ExpireCookie(const std::string& url, const std::string& name);
+// Drops the cookie `name` of the site `url` from the browser's cookie store.
+Outcome ExpireCookie(const std::string& url, const std::string& name);

@@ -37,7 +37,7 @@ void WarnAndGoOn(const SetupContext& context, const std::string& text, InstallOu
 
 // CopyFileReplacing, with its line in the log.
 bool CopyLogged(const SetupContext& context, const std::string& source, const std::string& target) {
-    return LogCall(context, "copy", {source, " to ", target}, Checked(CopyFileReplacing(source, target)));
+    return LogCall(context, "copy", {source, " to ", target}, CopyFileReplacing(source, target));
 }
 
 // The second question is asked only over an install of this or a newer version.
@@ -63,7 +63,8 @@ bool CopyFileList(const SetupContext& context, bool freshCache) {
             Warn(context, "Cannot copy " + source + " to " + target);
             return false;
         }
-        if (!freshCache && IsFile(target)) DeleteFileIfPresent(target);
+        // The copy that follows says whether the old file was in the way.
+        if (!freshCache && IsFile(target)) LogCall(context, "delete", {target}, DeleteFileIfPresent(target));
         if (!CopyLogged(context, source, target)) {
             source = ShortPathOf(source);
             if (!CopyLogged(context, source, target)) {
@@ -88,7 +89,7 @@ bool NameInstalledMainModule(const SetupContext& context, const std::string& nam
         return true;
     }
     const bool written = LogCall(context, "DllName", {"write ", name, " to ", installed.path},
-                                 Checked(installed.Write("Main", "DllName", name)));
+                                 installed.Write("Main", "DllName", name));
     installed.Flush();
     return written;
 }
@@ -110,7 +111,7 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
                 shortfall.unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
             return name;
         }
-        DeleteFileIfPresent(target);
+        LogCall(context, "delete", {target}, DeleteFileIfPresent(target));
     }
     const std::string last = NumberedModuleName(original, kNumberedNames);
     WarnAndGoOn(context, "Cannot copy " + last, InstallOutcome::FileNotCopied, shortfall);
@@ -124,7 +125,7 @@ std::optional<std::string> CopyFiles(const SetupContext& context, const std::str
     const std::string cacheFolder = InstallCacheFolder(context);
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
-        LogCall(context, "Cache folder", {"create ", cacheFolder}, Checked(CreateFolderTree(cacheFolder)));
+        LogCall(context, "Cache folder", {"create ", cacheFolder}, CreateFolderTree(cacheFolder));
     if (!CopyFileList(context, freshCache)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
     if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
@@ -157,7 +158,7 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
 
     if (!IsFolder(context.installFolder))
         LogCall(context, "install folder", {"create ", context.installFolder},
-                Checked(CreateFolderTree(context.installFolder)));
+                CreateFolderTree(context.installFolder));
     if (!IsFolder(context.installFolder)) {
         Warn(context, "Can not create the folder " + context.installFolder);
         return InstallOutcome::InstallFolderNotMade;
@@ -180,7 +181,7 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
 
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
-        if (!LogCall(context, "register main module", {mainModule}, Checked(RegisterModule(mainModule))))
+        if (!LogCall(context, "register main module", {mainModule}, RegisterModule(mainModule)))
             WarnAndGoOn(context, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed, shortfall);
         else if (!WriteInstalledVersion(context, newVersion))
             unfinished.push_back("the installed version (InsVer) under HKEY_CURRENT_USER\\" + GetBaseKey(context));

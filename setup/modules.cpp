@@ -18,25 +18,14 @@ namespace {
 
 const char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32";
 
-bool CallModuleEntryPoint(const std::string& path, const char* entryName) {
-    DWORD failure = ERROR_SUCCESS;
-    {
-        UniqueModule module(LoadLibraryA(path.c_str()));
-        if (!module) return false;
-        auto entry =
-            reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(GetProcAddress(module.get(), entryName)));
-        if (!entry) {
-            failure = GetLastError();
-        } else {
-            const HRESULT status = CallEntryPointGuarded(entry);
-            if (status == S_OK) return true;
-            // A success status other than S_OK names no error.
-            failure = FAILED(status) ? static_cast<DWORD>(status) : ERROR_SUCCESS;
-        }
-    }
-    // After the module is unloaded, which may change the last error.
-    SetLastError(failure);
-    return false;
+Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
+    UniqueModule module(LoadLibraryA(path.c_str()));
+    if (!module) return Outcome::LastError();
+    auto entry = reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(GetProcAddress(module.get(), entryName)));
+    if (!entry) return Outcome::LastError();
+    const HRESULT status = CallEntryPointGuarded(entry);
+    // A success status other than S_OK names no error.
+    return status == S_OK ? Outcome() : Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0);
 }
 
 // Calls `act(line, modulePath)` for each line of the bundle list, in file
@@ -50,7 +39,7 @@ bool ForEachBundleLine(const SetupContext& context, Act act) {
         return true;
     }
     const std::optional<std::string> text = ReadWholeFile(listPath);
-    if (!LogCall(context, "bundle list", {"read ", listPath}, Checked(text.has_value()))) return false;
+    if (!LogCall(context, "bundle list", {"read ", listPath}, text ? Outcome() : Outcome::LastError())) return false;
     bool all = true;
     for (const BundleLine& line : ParseBundleList(*text)) all = act(line, folder + line.moduleFileName) && all;
     return all;
@@ -68,7 +57,7 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
     }
     // An unattended install shows no window, not even a command's of the package.
     const int show = context.speech == Speech::Shown ? SW_SHOW : SW_HIDE;
-    return LogCall(context, "bundle command", {"start ", *command}, Checked(StartCommand(*command, show)));
+    return LogCall(context, "bundle command", {"start ", *command}, StartCommand(*command, show));
 }
 
 }  // namespace
@@ -81,9 +70,9 @@ int UnregisterWithRegsvr32(const std::string& modulePath) {
     return RunHiddenAndWait("regsvr32.exe", " -s -u \"" + modulePath + "\"");
 }
 
-bool RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
+Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
 
-bool UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
+Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
 
 bool RegisterBundle(const SetupContext& context) {
     return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
@@ -106,7 +95,7 @@ bool InstallScannerModule(const SetupContext& context) {
         return true;
     }
     const std::string folder = IncludeBackslash(context.commonFilesFolder) + "scanner\\";
-    if (!IsFolder(folder)) LogCall(context, "scanner module", {"create ", folder}, Checked(CreateFolderTree(folder)));
+    if (!IsFolder(folder)) LogCall(context, "scanner module", {"create ", folder}, CreateFolderTree(folder));
     const std::string target = folder + kScannerFileName;
 
     // A registered scanner whose installed copy is newer stays as it is.
@@ -117,7 +106,7 @@ bool InstallScannerModule(const SetupContext& context) {
         return true;
     }
     if (!LogCall(context, "scanner module", {"copy ", source, " to ", target},
-                 Checked(CopyFileReplacing(source, target))))
+                 CopyFileReplacing(source, target)))
         return false;
     const int exitCode = RegisterWithRegsvr32(target);
     LogStep(context, "scanner module", {"regsvr32 -s ", target}, ExitCodeOutcome(exitCode));
@@ -143,6 +132,6 @@ bool UnregisterScannerModule(const SetupContext& context) {
     const int exitCode = UnregisterWithRegsvr32(path);
     LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));
     if (exitCode != 0) return false;
-    if (!LogCall(context, "scanner module", {"delete ", path}, Checked(DeleteFileIfPresent(path)))) return false;
+    if (!LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path))) return false;
     return DeleteScannerMarker(context);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context.h"
+#include "win32/outcome.h"
 
 // The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
 inline constexpr char kScannerFileName[] = "tivra.dll";
@@ -16,14 +17,13 @@ int RegisterWithRegsvr32(const std::string& modulePath);
 int UnregisterWithRegsvr32(const std::string& modulePath);
 
 // Loads the module, calls DllRegisterServer / DllUnregisterServer and unloads
-// it again in every case. True only when the entry point returned zero; a
+// it again in every case. Success only when the entry point returned zero; a
 // missing module or entry point, any other status (S_FALSE too) and an error
-// raised inside the call are failures. False leaves the reason as the thread's
-// last error: the system's error of the load or of the lookup, or the entry
-// point's failure status (E_UNEXPECTED for an error raised inside it); none
-// (0) for a success status other than S_OK.
-bool RegisterModule(const std::string& path);
-bool UnregisterModule(const std::string& path);
+// raised inside the call are failures, with the system's error of the load or
+// of the lookup, or the entry point's failure status (E_UNEXPECTED for an
+// error raised inside it); none (0) for a success status other than S_OK.
+Outcome RegisterModule(const std::string& path);
+Outcome UnregisterModule(const std::string& path);
 
 // Starts the commands of the program folder's Cache\bundle.cfg without
 // waiting, shown (hidden for an unattended install): each line's template formatted with that Cache folder + the line's

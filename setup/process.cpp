@@ -28,13 +28,12 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters) 
     return static_cast<int>(exitCode);
 }
 
-bool StartCommand(const std::string& command, int show) {
-    if (command.empty() || command.size() > kLongestCommandLine) {
-        SetLastError(command.empty() ? ERROR_INVALID_PARAMETER : ERROR_FILENAME_EXCED_RANGE);
-        return false;
-    }
-    // WinExec answers 31 or less when the program did not start.
-    return WinExec(command.c_str(), static_cast<UINT>(show)) > 31;
+Outcome StartCommand(const std::string& command, int show) {
+    if (command.empty()) return Outcome::Failure(ERROR_INVALID_PARAMETER);
+    if (command.size() > kLongestCommandLine) return Outcome::Failure(ERROR_FILENAME_EXCED_RANGE);
+    // WinExec answers 31 or less when the program did not start: the error.
+    const UINT started = WinExec(command.c_str(), static_cast<UINT>(show));
+    return started > 31 ? Outcome() : Outcome::Failure(started);
 }
 
 void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "win32/outcome.h"
+
 // Runs `program` through the shell ("open", hidden) and waits for it to end.
 // Its exit code; -1 when it cannot be started or its exit code cannot be read.
 int RunHiddenAndWait(const std::string& program, const std::string& parameters);
@@ -11,10 +13,10 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters);
 constexpr size_t kLongestCommandLine = 32766;
 
 // Starts `command` without waiting, its window shown as `show` says (SW_SHOW,
-// SW_HIDE); whether the system started it (false leaves the reason as the
-// thread's last error). A command too long for a command line is not started:
-// the system refuses it, and Wine would start it cut short.
-bool StartCommand(const std::string& command, int show);
+// SW_HIDE); whether the system started it, and if not why. A command too long
+// for a command line is not started: the system refuses it, and Wine would
+// start it cut short.
+Outcome StartCommand(const std::string& command, int show);
 
 // Hands `file` (a program, a document or an address) to the shell without
 // waiting. `verb` may be null for the default action; empty parameters are none.

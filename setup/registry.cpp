@@ -11,31 +11,31 @@ std::string WithoutLeadingBackslash(const std::string& path) {
 
 const char* ValueName(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
 
-// Reg* functions return their status instead of setting the thread's last
-// error; a failure is left there too, so that a caller can tell why a step
-// failed as after any other system call.
-bool Succeeded(LONG status) {
-    if (status != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(status));
-    return status == ERROR_SUCCESS;
-}
-
-UniqueRegKey OpenKey(HKEY root, const std::string& path, REGSAM access) {
+// Opens the key; `status` (when given) receives what the system answered.
+UniqueRegKey OpenKey(HKEY root, const std::string& path, REGSAM access, Outcome* status = nullptr) {
     UniqueRegKey key;
     HKEY opened = nullptr;
-    if (Succeeded(RegOpenKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, access, &opened))) key.reset(opened);
+    const Outcome answered(
+        static_cast<unsigned long>(RegOpenKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, access, &opened)));
+    if (answered) key.reset(opened);
+    if (status) *status = answered;
     return key;
 }
 
-UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access) {
+UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access, Outcome& status) {
     UniqueRegKey key;
     HKEY created = nullptr;
-    if (Succeeded(RegCreateKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  access, nullptr, &created, nullptr)))
-        key.reset(created);
+    status = Outcome(static_cast<unsigned long>(RegCreateKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0,
+                                                                nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                                                &created, nullptr)));
+    if (status) key.reset(created);
     return key;
 }
 
-bool IsGone(LONG status) { return status == ERROR_FILE_NOT_FOUND || Succeeded(status); }
+// A deletion of something that is not there counts as done.
+Outcome DeletionOutcome(LONG status) {
+    return status == ERROR_FILE_NOT_FOUND ? Outcome() : Outcome(static_cast<unsigned long>(status));
+}
 
 }  // namespace
 
@@ -95,50 +95,48 @@ bool RegistryValueExists(HKEY root, const std::string& path, const std::string& 
 
 bool RegistryKeyExists(HKEY root, const std::string& path) { return bool(OpenKey(root, path, KEY_QUERY_VALUE)); }
 
-bool SetStringValue(HKEY key, const std::string& name, const std::string& text) {
-    return Succeeded(RegSetValueExA(key, ValueName(name), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                    static_cast<DWORD>(text.size() + 1)));
+Outcome SetStringValue(HKEY key, const std::string& name, const std::string& text) {
+    return Outcome(static_cast<unsigned long>(RegSetValueExA(key, ValueName(name), 0, REG_SZ,
+                                                             reinterpret_cast<const BYTE*>(text.c_str()),
+                                                             static_cast<DWORD>(text.size() + 1))));
 }
 
-bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values) {
-    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
-    if (!key) return false;
-    bool written = true;
-    for (const NamedText& value : values) written = SetStringValue(key.get(), value.first, value.second) && written;
+Outcome WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values) {
+    Outcome written;
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, written);
+    if (!key) return written;
+    for (const NamedText& value : values) written &= SetStringValue(key.get(), value.first, value.second);
     return written;
 }
 
-bool WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text) {
-    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
-    return key && SetStringValue(key.get(), name, text);
+Outcome WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text) {
+    Outcome opened;
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, opened);
+    return key ? SetStringValue(key.get(), name, text) : opened;
 }
 
-bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value) {
-    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE);
-    return key && RegSetValueExA(key.get(), ValueName(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                                 sizeof value) == ERROR_SUCCESS;
+Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value) {
+    Outcome opened;
+    UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, opened);
+    if (!key) return opened;
+    return Outcome(static_cast<unsigned long>(RegSetValueExA(key.get(), ValueName(name), 0, REG_DWORD,
+                                                             reinterpret_cast<const BYTE*>(&value), sizeof value)));
 }
 
-bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
-    UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE);
-    if (!key) return !RegistryValueExists(root, path, name);
-    return IsGone(RegDeleteValueA(key.get(), ValueName(name)));
+Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
+    Outcome opened;
+    UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE, &opened);
+    if (!key) return RegistryValueExists(root, path, name) ? opened : Outcome();
+    return DeletionOutcome(RegDeleteValueA(key.get(), ValueName(name)));
 }
 
-bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name) {
-    UniqueRegKey parent = OpenKey(root, parentPath, KEY_SET_VALUE);
-    if (parent && IsGone(RegDeleteKeyA(parent.get(), name.c_str()))) return true;
-    // Asked afterwards, so that a key that cannot be there (its parent is
-    // missing, or its name is one the system refuses) counts as gone.
-    return !RegistryKeyExists(root, WithoutLeadingBackslash(parentPath) + "\\" + name);
-}
-
-bool DeleteRegistryTree(HKEY root, const std::string& rawPath) {
+Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     const std::string path = WithoutLeadingBackslash(rawPath);
-    if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL)) return true;
+    if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL)) return Outcome();
     {
-        UniqueRegKey key = OpenKey(root, path, KEY_ALL_ACCESS);
-        if (!key) return false;
+        Outcome opened;
+        UniqueRegKey key = OpenKey(root, path, KEY_ALL_ACCESS, &opened);
+        if (!key) return opened;
         DWORD subkeyCount = 0;
         DWORD longestName = 0;
         if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeyCount, &longestName, nullptr, nullptr,
@@ -148,9 +146,10 @@ bool DeleteRegistryTree(HKEY root, const std::string& rawPath) {
                 DWORD nameSize = static_cast<DWORD>(name.size());
                 if (RegEnumKeyExA(key.get(), index - 1, name.data(), &nameSize, nullptr, nullptr, nullptr,
                                   nullptr) == ERROR_SUCCESS)
-                    DeleteRegistryTree(root, path + "\\" + std::string(name.data(), nameSize));
+                    (void)DeleteRegistryTree(root, path + "\\" + std::string(name.data(), nameSize));
             }
         }
     }
-    return IsGone(RegDeleteKeyA(root, path.c_str()));
+    // A subkey left behind makes this deletion fail with the reason.
+    return DeletionOutcome(RegDeleteKeyA(root, path.c_str()));
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "win32/handles.h"
+#include "win32/outcome.h"
 
 // Where Windows keeps the program folders, the uninstall entries and RunOnce.
 inline constexpr char kWindowsCurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
@@ -34,21 +35,18 @@ bool RegistryValueExists(HKEY root, const std::string& path, const std::string& 
 // Whether the key can be opened to query its values.
 bool RegistryKeyExists(HKEY root, const std::string& path);
 
-// Writes `text` as REG_SZ with its terminating zero counted; false on failure.
-bool SetStringValue(HKEY key, const std::string& name, const std::string& text);
+// Writes `text` as REG_SZ with its terminating zero counted.
+Outcome SetStringValue(HKEY key, const std::string& name, const std::string& text);
 
 using NamedText = std::pair<const char*, std::string>;
 // Creates the key where it is missing and writes each value as REG_SZ, in
-// order. True only when the key opened and every value was written.
-bool WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values);
-bool WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text);
-// Creates the key where it is missing and writes `value` as REG_DWORD; false on failure.
-bool WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
+// order, each whatever the one before gave; the first failure is returned.
+Outcome WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values);
+Outcome WriteRegistryText(HKEY root, const std::string& path, const std::string& name, const std::string& text);
+// Creates the key where it is missing and writes `value` as REG_DWORD.
+Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
 
-// True when the value is gone afterwards (a missing key or value counts as gone).
-bool DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
-// Deletes the subkey `name` of `parentPath` (with the system's own rules for
-// subkeys); true when it is gone afterwards.
-bool DeleteRegistryKey(HKEY root, const std::string& parentPath, const std::string& name);
-// Deletes the key with every subkey, deepest first; true when it is gone afterwards.
-bool DeleteRegistryTree(HKEY root, const std::string& path);
+// Success when the value is gone afterwards (a missing key or value counts as gone).
+Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
+// Deletes the key with every subkey, deepest first; success when it is gone afterwards.
+Outcome DeleteRegistryTree(HKEY root, const std::string& path);

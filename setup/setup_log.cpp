@@ -41,8 +41,6 @@ void AppendToFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-CallOutcome Checked(bool succeeded) { return CallOutcome{succeeded, succeeded ? 0 : GetLastError()}; }
-
 std::string FailureText(unsigned long code) {
     char text[1024];
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -53,23 +51,16 @@ std::string FailureText(unsigned long code) {
 void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
                    std::string_view outcome) {
     if (logFile.empty()) return;
-    const DWORD lastError = GetLastError();
     AppendToFile(logFile, FormatLogLine(CurrentUtcMoment(), job, step, Joined(detail), outcome));
-    SetLastError(lastError);
 }
 
 void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome) {
     AppendLogLine(context.logFile, context.commandLine.Argument(1), step, detail, outcome);
 }
 
-bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome) {
-    if (Logging(context)) {
-        // FormatMessage may change the last error; the caller's stays as it was.
-        const DWORD lastError = GetLastError();
-        LogStep(context, step, detail, outcome.succeeded ? std::string("ok") : FailureText(outcome.error));
-        SetLastError(lastError);
-    }
-    return outcome.succeeded;
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome) {
+    if (Logging(context)) LogStep(context, step, detail, outcome ? std::string("ok") : FailureText(outcome.Error()));
+    return outcome.Succeeded();
 }
 
 bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,

@@ -4,8 +4,7 @@
 // loaded). Each line is appended on its own (the file is opened, written and
 // closed again, and others may read it meanwhile), so a crash loses nothing
 // written before it. A log that cannot be written is passed over: no message,
-// and every step goes on as it would without a log. Writing a line leaves the
-// thread's last error as it was.
+// and every step goes on as it would without a log.
 //
 // What is logged: paths, switches, registry key names, module names, exit
 // codes, hosts and statuses. Never a password, a hint, a mail address, a
@@ -16,16 +15,8 @@
 #include <string_view>
 
 #include "context.h"
+#include "win32/outcome.h"
 
-// How a system call went: when it failed, the thread's last error taken at
-// once, before anything else can change it.
-struct CallOutcome {
-    bool succeeded = false;
-    unsigned long error = 0;
-};
-// Reads the last error only when `succeeded` is false. Use it around the call
-// itself, as an argument of LogCall: `LogCall(context, step, {what}, Checked(Call()))`.
-CallOutcome Checked(bool succeeded);
 
 // The pieces of a line's detail, joined as they are: {source, " to ", target}.
 // They are joined only when a log is asked for.
@@ -41,7 +32,7 @@ void AppendLogLine(const std::string& logFile, std::string_view job, std::string
 // A line of the running job (argument 1 of its command line) to the context's log.
 void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome);
 // A line with "ok" or FailureText of the call's error; returns whether the call succeeded.
-bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, CallOutcome outcome);
+bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome);
 // A line that says which way a check went; returns `taken`.
 bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
                std::string_view whenTaken, std::string_view otherwise);

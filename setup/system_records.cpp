@@ -19,23 +19,23 @@ std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + c
 bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes) {
     const std::string entry = kUninstallKey + "\\" + context.moduleKey;
     const std::string installedProgram = context.installFolder + context.programFileName;
-    bool written = WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
-                                      {{"DisplayName", context.barName},
-                                       {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"},
-                                       {"DisplayIcon", installedProgram + ",0"},
-                                       {"InstallLocation", context.installFolder}});
-    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes) && written;
-    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoModify", 1) && written;
-    written = WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoRepair", 1) && written;
+    // Every value is written whatever the one before gave; the log names the first failure.
+    Outcome written = WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
+                                         {{"DisplayName", context.barName},
+                                          {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"},
+                                          {"DisplayIcon", installedProgram + ",0"},
+                                          {"InstallLocation", context.installFolder}});
+    written &= WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes);
+    written &= WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoModify", 1);
+    written &= WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoRepair", 1);
     // Only what the package says is true: nothing is written in its place.
     const std::pair<const char*, std::string> named[] = {{"DisplayVersion", MainValue(context, "DllVer")},
                                                          {"Publisher", MainValue(context, "Publisher")}};
     for (const auto& [name, text] : named) {
-        written = (text.empty() ? DeleteRegistryValue(HKEY_LOCAL_MACHINE, entry, name)
-                                : WriteRegistryText(HKEY_LOCAL_MACHINE, entry, name, text)) &&
-                  written;
+        written &= text.empty() ? DeleteRegistryValue(HKEY_LOCAL_MACHINE, entry, name)
+                                : WriteRegistryText(HKEY_LOCAL_MACHINE, entry, name, text);
     }
-    return LogCall(context, "uninstall entry", {"write HKLM\\", entry}, Checked(written));
+    return LogCall(context, "uninstall entry", {"write HKLM\\", entry}, written);
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {
@@ -43,7 +43,7 @@ bool DeleteUninstallEntry(const SetupContext& context) {
     // own must not keep the toolbar in the list for good.
     const std::string entry = kUninstallKey + "\\" + context.moduleKey;
     return LogCall(context, "uninstall entry", {"delete HKLM\\", entry, " with its subkeys"},
-                   Checked(DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry)));
+                   DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry));
 }
 
 bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
@@ -51,12 +51,12 @@ bool WriteDeferredDeletion(const SetupContext& context, const std::string& tempo
     const std::string command = ComposeDeferredDeleteCommand(temporaryCopy, context.programFolder, context.logFile);
     return LogCall(context, "deferred deletion",
                    {"write HKLM\\", kRunOnceKey, " ", context.moduleKey, " = ", command},
-                   Checked(WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command)));
+                   WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command));
 }
 
 bool CancelDeferredDeletion(const SetupContext& context) {
     return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
-                   Checked(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)));
+                   DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey));
 }
 
 bool ToolbarClassRegistered(const SetupContext& context) {
@@ -65,7 +65,7 @@ bool ToolbarClassRegistered(const SetupContext& context) {
 
 bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName) {
     return LogCall(context, "class name", {"write HKCR\\", ToolbarClassKey(context)},
-                   Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName)));
+                   WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName));
 }
 
 std::string ReadScannerMarker(const SetupContext& context) {
@@ -74,12 +74,12 @@ std::string ReadScannerMarker(const SetupContext& context) {
 
 bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath) {
     return LogCall(context, "scanner marker", {"write HKCR\\", ScannerMarkerKey(context)},
-                   Checked(WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath)));
+                   WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath));
 }
 
 bool DeleteScannerMarker(const SetupContext& context) {
     return LogCall(context, "scanner marker", {"delete HKCR\\", ScannerMarkerKey(context)},
-                   Checked(DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context))));
+                   DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context)));
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {
@@ -89,13 +89,13 @@ std::string ReadInstalledVersion(const SetupContext& context) {
 bool WriteInstalledVersion(const SetupContext& context, const std::string& version) {
     const std::string key = GetBaseKey(context);
     return LogCall(context, "installed version", {"write HKCU\\", key, " InsVer = ", version},
-                   Checked(WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version)));
+                   WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version));
 }
 
 bool DeleteInstalledVersion(const SetupContext& context) {
     const std::string key = GetBaseKey(context);
     return LogCall(context, "installed version", {"delete HKCU\\", key, " InsVer"},
-                   Checked(DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")));
+                   DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer"));
 }
 
 bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
@@ -106,13 +106,13 @@ bool WriteFirstSettings(const SetupContext& context, const std::string& configCo
     // ConfigCode marks both as written, so it comes last, and only after
     // AddOpt: a run stopped between the two leaves them for the next to write.
     const std::string key = GetBaseKey(context);
-    return LogCall(context, "first settings", {"write HKCU\\", key, " AddOpt, then ConfigCode"},
-                   Checked(WriteRegistryText(HKEY_CURRENT_USER, key, "AddOpt", addOpt) &&
-                           WriteRegistryText(HKEY_CURRENT_USER, key, "ConfigCode", configCode)));
+    Outcome written = WriteRegistryText(HKEY_CURRENT_USER, key, "AddOpt", addOpt);
+    if (written) written = WriteRegistryText(HKEY_CURRENT_USER, key, "ConfigCode", configCode);
+    return LogCall(context, "first settings", {"write HKCU\\", key, " AddOpt, then ConfigCode"}, written);
 }
 
 bool DeleteUserBaseKey(const SetupContext& context) {
     const std::string key = GetBaseKey(context);
     return LogCall(context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
-                   Checked(DeleteRegistryTree(HKEY_CURRENT_USER, key)));
+                   DeleteRegistryTree(HKEY_CURRENT_USER, key));
 }

@@ -47,7 +47,7 @@ void LogUninstallEvent(const SetupContext& context, const ReportBudget& budget) 
     LogStep(context, "event address", {"GET ", AddressForLog(url)}, RequestOutcome(fetched, status));
     if (fetched)
         LogCall(context, "event address", {"write Done"},
-                Checked(WriteRegistryText(HKEY_CURRENT_USER, logKey, "Done", UtcDateStamp() + UtcTimeStamp())));
+                WriteRegistryText(HKEY_CURRENT_USER, logKey, "Done", UtcDateStamp() + UtcTimeStamp()));
 }
 
 void OpenFarewellPage(const SetupContext& context, std::string page, const std::string& browser) {
@@ -61,7 +61,7 @@ void OpenFarewellPage(const SetupContext& context, std::string page, const std::
     if (page.find_first_of("\\/") == std::string::npos) {
         // A bare file name is a page of the Cache folder; its copy outlives Cache.
         LogCall(context, "farewell page", {"copy ", InstallCacheFolder(context), page, " to ", context.installFolder},
-                Checked(CopyFileReplacing(InstallCacheFolder(context) + page, context.installFolder + page)));
+                CopyFileReplacing(InstallCacheFolder(context) + page, context.installFolder + page));
         page = context.installFolder + page;
         if (page.size() >= MAX_PATH)
             return LogStep(context, "farewell page", {page}, "not opened: the path is too long");
@@ -80,7 +80,7 @@ void ExpireToolbarCookies(const SetupContext& context, const std::string& homeUr
     for (const char* suffix : {"_id", "_visible"}) {
         const std::string name = cookiePrefix + suffix;
         if (!LogCall(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
-                     Checked(ExpireCookie(homeUrl, name))))
+                     ExpireCookie(homeUrl, name)))
             unfinished.push_back("the expiry of the cookie " + name);
     }
 }
@@ -159,7 +159,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
 
     const std::string mainModuleName = MainValue(context, "DllName");
     if (!LogCall(context, "unregister main module", {context.installFolder, mainModuleName},
-                 Checked(UnregisterModule(context.installFolder + mainModuleName)))) {
+                 UnregisterModule(context.installFolder + mainModuleName))) {
         Warn(prompt, "Cannot unregister " + mainModuleName);
         return;
     }
@@ -181,7 +181,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
     if (temporaryFolder.empty() ||
         !LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
-                 Checked(CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy)))) {
+                 CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy))) {
         Warn(prompt, "Can not run uninstall process!");
         return;
     }

@@ -375,23 +375,25 @@ TEST_F(SetupLog, TheDeferredDeletionLogsARefusal) {
     ExpectInOrder(lines, {{"-df", "delete folder", folder, "refused: not a path in a program folder"}});
 }
 
-// A registry step that fails leaves the registry's status as the last error,
-// so its line names it; the log call itself leaves the last error alone.
+// A registry step that fails returns the registry's status, and its line names it.
 TEST(SetupLogInProcess, AFailedRegistryStepNamesTheRegistrysStatus) {
     const std::string logFile = std::string(kLogFolder) + "registry.log";
     RemoveTree(kLogFolder);
     MakeFolders(kLogFolder);
     const std::string parent = "Software\\KestrovaLogTest";
-    SetRegString(HKEY_CURRENT_USER, parent + "\\Entry\\Subkey", "v", "x");
+    SetRegString(HKEY_CURRENT_USER, parent + "\\Entry", "v", "x");
     SetupContext context;
     context.commandLine.arguments = {"C:\\somewhere\\uninstall.exe", "-uninstall", "-prompt"};
     context.logFile = logFile;
 
-    // A single key delete refuses a key that still has subkeys.
-    SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(LogCall(context, "uninstall entry", {"delete Entry"},
-                         Checked(DeleteRegistryKey(HKEY_CURRENT_USER, parent, "Entry"))));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // A key whose rights let nobody delete it.
+    Outcome deleted;
+    {
+        WriteRefusingKey refusing(HKEY_CURRENT_USER, parent + "\\Entry");
+        deleted = DeleteRegistryTree(HKEY_CURRENT_USER, parent + "\\Entry");
+    }
+    EXPECT_EQ(deleted.Error(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(LogCall(context, "uninstall entry", {"delete Entry"}, deleted));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, parent + "\\Entry"));
     const std::vector<LogLine> lines = ReadLog(logFile);
     ASSERT_EQ(lines.size(), 1u) << Printed(lines);

@@ -103,19 +103,28 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
     const struct {
         const char* behaviour;
         bool succeeds;
-    } cases[] = {{"ok", true}, {"sfalse", false}, {"fail", false}, {"crash", false}, {"raise", false}};
+        unsigned long error;  // what the failure carries: the entry point's status, none for S_FALSE
+    } cases[] = {{"ok", true, 0},
+                 {"sfalse", false, 0},
+                 {"fail", false, static_cast<unsigned long>(E_FAIL)},
+                 {"crash", false, static_cast<unsigned long>(E_UNEXPECTED)},
+                 {"raise", false, static_cast<unsigned long>(E_UNEXPECTED)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.behaviour);
         Behave(c.behaviour, c.behaviour);
         DeleteRegTree(HKEY_CLASSES_ROOT, classKey_);
-        EXPECT_EQ(RegisterModule(path_), c.succeeds);
+        const Outcome registered = RegisterModule(path_);
+        EXPECT_EQ(registered.Succeeded(), c.succeeds);
+        EXPECT_EQ(registered.Error(), c.error);
         EXPECT_FALSE(Loaded());
         if (c.succeeds) {
             EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", ""), path_);
         }
 
         SetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", "", path_);
-        EXPECT_EQ(UnregisterModule(path_), c.succeeds);
+        const Outcome unregistered = UnregisterModule(path_);
+        EXPECT_EQ(unregistered.Succeeded(), c.succeeds);
+        EXPECT_EQ(unregistered.Error(), c.error);
         EXPECT_FALSE(Loaded());
         if (c.succeeds) {
             EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, classKey_));

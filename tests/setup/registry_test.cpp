@@ -107,9 +107,9 @@ TEST_F(RegistryOperations, DeletesANestedKeyTreeAndLeavesItsSiblings) {
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kKey));
 
     SetRegString(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf", "v", "1");
-    EXPECT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, kKey, "Leaf"));
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf"));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf"));
-    EXPECT_TRUE(DeleteRegistryKey(HKEY_CURRENT_USER, kKey, "Leaf"));  // already gone
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf"));  // already gone
 }
 
 TEST_F(RegistryOperations, ClassesRootReadsAndWrites) {
