@@ -119,6 +119,19 @@ void DiscardHttpReply(HINTERNET request, size_t chunkSize) {
 const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
 static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
 
+HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body) {
+    HttpExchangeRequest request;
+    request.agent = std::move(agent);
+    request.target = std::move(target);
+    request.verb = "POST";
+    request.version = "HTTP/1.0";
+    request.flags = INTERNET_FLAG_RELOAD;
+    request.headers = kFormContentType;
+    request.headersLength = kFormContentTypeLength;
+    request.body = std::move(body);
+    return request;
+}
+
 HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
     HttpExchange exchange;
     const auto failed = [&exchange] {

@@ -60,6 +60,10 @@ struct HttpExchange {
     unsigned long error = 0;
 };
 
+// A form POST (HTTP/1.0, reloaded, with kFormContentType) of `body` to
+// `target`; the caller adds its status rule, what becomes of the reply and a budget.
+HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body);
+
 // Opens the session, connects, sends the request and reads the answer; every
 // handle is closed again before it returns.
 HttpExchange ExchangeHttp(const HttpExchangeRequest& request);

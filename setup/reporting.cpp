@@ -71,15 +71,8 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
     if (status) status->reset();
     if (body.empty() || host.empty() || path.empty()) return false;
     if (!ReportMayStart(budget, {"POST to host ", host})) return false;
-    HttpExchangeRequest request;
-    request.agent = "Post" + context.moduleKey;
-    request.target = HttpTarget{host, INTERNET_DEFAULT_HTTP_PORT, path, false};
-    request.verb = "POST";
-    request.version = "HTTP/1.0";
-    request.flags = INTERNET_FLAG_RELOAD;
-    request.headers = kFormContentType;
-    request.headersLength = kFormContentTypeLength;
-    request.body = body;
+    HttpExchangeRequest request =
+        FormPost("Post" + context.moduleKey, HttpTarget{host, INTERNET_DEFAULT_HTTP_PORT, path, false}, body);
     request.succeeded = StatPostSucceeded;
     request.reply = ReplyUse::DiscardOnSuccess;
     request.budget = budget ? &budget->time : nullptr;

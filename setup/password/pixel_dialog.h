@@ -20,6 +20,20 @@ struct PixelRect {
 // owned by `owner` (may be null). `procedure` gets WM_INITDIALOG with `parameter`.
 INT_PTR RunPixelDialog(HWND owner, const std::string& caption, DLGPROC procedure, LPARAM parameter);
 
+// The dialog procedure of a form class: the form handed to RunPixelDialog as
+// its parameter is kept with the window, learns its handle at WM_INITDIALOG,
+// and handles every message from then on (`handle_` and `Handle`, which the
+// form makes reachable by naming this procedure its friend).
+template <typename Form>
+INT_PTR CALLBACK FormDialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(window, DWLP_USER, lParam);
+        reinterpret_cast<Form*>(lParam)->handle_ = window;
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, DWLP_USER));
+    return form ? form->Handle(message, wParam, lParam) : FALSE;
+}
+
 // Gives the dialog a client area of exactly width x height pixels and centres
 // it on the screen.
 void SetClientSizeCentred(HWND dialog, int width, int height);

@@ -31,16 +31,8 @@ bool RequirePassword(const SetupContext& context) {
 }
 
 INT_PTR TfRequirePass::ShowModal() {
-    return RunPixelDialog(nullptr, "Password Required", DialogProcedure, reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK TfRequirePass::DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        reinterpret_cast<TfRequirePass*>(lParam)->handle_ = window;
-    }
-    auto* form = reinterpret_cast<TfRequirePass*>(GetWindowLongPtrA(window, DWLP_USER));
-    return form ? form->Handle(message, wParam, lParam) : FALSE;
+    return RunPixelDialog(nullptr, "Password Required", FormDialogProcedure<TfRequirePass>,
+                          reinterpret_cast<LPARAM>(this));
 }
 
 void TfRequirePass::CreateControls() {

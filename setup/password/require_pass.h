@@ -26,7 +26,8 @@ public:
     const std::string& Entry() const { return entry_; }
 
 private:
-    static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename Form>
+    friend INT_PTR CALLBACK FormDialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     void lblForgotClick();

@@ -36,16 +36,7 @@ bool SendPassword(const SetupContext& context, HWND owner) {
 }
 
 INT_PTR TfSendPass::ShowModal(HWND owner) {
-    return RunPixelDialog(owner, "Forgotten Password Delivery", DialogProcedure, reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK TfSendPass::DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(window, DWLP_USER, lParam);
-        reinterpret_cast<TfSendPass*>(lParam)->handle_ = window;
-    }
-    auto* form = reinterpret_cast<TfSendPass*>(GetWindowLongPtrA(window, DWLP_USER));
-    return form ? form->Handle(message, wParam, lParam) : FALSE;
+    return RunPixelDialog(owner, "Forgotten Password Delivery", FormDialogProcedure<TfSendPass>, reinterpret_cast<LPARAM>(this));
 }
 
 INT_PTR TfSendPass::Handle(UINT message, WPARAM wParam, LPARAM) {
