@@ -198,6 +198,9 @@ protected:
     // No install of the toolbar, the bystanders as they were (the clean-up
     // takes the whole scanner folder, the neighbour's file with it).
     static void FreshStart() {
+        // Nothing of an earlier cell may still run and hold a file.
+        WaitForNoProcess("uninstall.exe", 30000);
+        Settle();
         RemoveSamplePackageInstall();
         WriteFileBytes(CommonFilesFolder() + "scanner\\neighbour.txt", "keep");
     }
@@ -210,8 +213,9 @@ protected:
 
     // Installs without a fault, then stores what the toolbar keeps.
     void InstallCleanly() {
-        FaultRun install = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0);
+        FaultRun install = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0, 120000);
         ASSERT_TRUE(install.run.started && !install.run.timedOut);
+        ASSERT_TRUE(install.run.dialogs.empty()) << install.run.dialogs.front().ToString();
         Settle();
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
                      StoredValue(kPassword));
