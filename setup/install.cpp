@@ -144,6 +144,18 @@ void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinishe
                                            "Run the setup again to finish the install."));
 }
 
+// The package's InstalledPage, in the default browser or else with the
+// shell; an unattended install opens nothing.
+void OpenInstalledPage(const SetupContext& context) {
+    const std::string page = MainValue(context, "InstalledPage");
+    if (page.empty()) return;
+    if (context.speech == Speech::LoggedOnly)
+        return LogStep(context, "page", {AddressForLog(page)}, "not opened: silent install");
+    const bool inBrowser = OpenInDefaultBrowser(page);
+    if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
+    LogStep(context, "page", {AddressForLog(page)}, inBrowser ? "handed to the default browser" : "handed to the shell");
+}
+
 // How the install went; nullopt when a question was not answered Yes (which
 // only a person at the machine can do: unattended, every answer is Yes).
 std::optional<InstallOutcome> Install(const SetupContext& context) {
@@ -198,15 +210,7 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
         unfinished.push_back("the toolbar's entry in the list of installed programs");
     if (!InstallScannerModule(context)) unfinished.push_back(std::string("the scanner module ") + kScannerFileName);
 
-    const std::string page = MainValue(context, "InstalledPage");
-    if (!page.empty() && context.speech == Speech::LoggedOnly) {
-        LogStep(context, "page", {AddressForLog(page)}, "not opened: silent install");
-    } else if (!page.empty()) {
-        const bool inBrowser = OpenInDefaultBrowser(page);
-        if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
-        LogStep(context, "page", {AddressForLog(page)},
-                inBrowser ? "handed to the default browser" : "handed to the shell");
-    }
+    OpenInstalledPage(context);
     TellUnfinished(context, unfinished);
     return MoreSerious(shortfall.worst, unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
 }

@@ -46,18 +46,21 @@ bool ForEachBundleLine(const SetupContext& context, Act act) {
 }
 
 // Starts the command made from `commandTemplate`, unless it cannot be made.
-// False only when the system refused to start a command that could be made.
+// False only when the system refused to start a command that could be made;
+// one longer than a command line is never started, and nothing refused it.
 bool StartBundleCommand(const SetupContext& context, std::string_view commandTemplate,
                         const std::string& modulePath) {
     if (commandTemplate.empty()) return true;
     const std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath);
-    if (!command || command->size() > kLongestCommandLine) {
+    if (!command) {
         LogStep(context, "bundle command", {modulePath}, "not started: its template cannot be formatted");
         return true;
     }
     // An unattended install shows no window, not even a command's of the package.
     const int show = context.speech == Speech::Shown ? SW_SHOW : SW_HIDE;
-    return LogCall(context, "bundle command", {"start ", *command}, StartCommand(*command, show));
+    const Outcome started = StartCommand(*command, show);
+    return LogCall(context, "bundle command", {"start ", *command}, started) ||
+           started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }
 
 }  // namespace

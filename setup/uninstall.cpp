@@ -164,8 +164,10 @@ void Uninstall(const SetupContext& context, bool prompt) {
         return;
     }
     OpenFarewellPage(context, page, browser);
-    if (!unfinished.empty() || (!keepUserKey && !DeleteUserBaseKey(context))) {
-        if (unfinished.empty()) unfinished.push_back("the settings under HKEY_CURRENT_USER\\" + baseKey);
+    // With anything left, the user's key stays too: a rerun reads it.
+    if (unfinished.empty() && !keepUserKey && !DeleteUserBaseKey(context))
+        unfinished.push_back("the settings under HKEY_CURRENT_USER\\" + baseKey);
+    if (!unfinished.empty()) {
         // What running the uninstall again needs stays: the user's settings
         // (where the cookies' site is kept), Cache with the modules and the
         // lists to unregister, and the entry that names the program.
@@ -185,14 +187,14 @@ void Uninstall(const SetupContext& context, bool prompt) {
         Warn(prompt, "Can not run uninstall process!");
         return;
     }
-    if (!WriteDeferredDeletion(context, temporaryCopy)) {
-        unfinished.push_back("the deletion of " + context.programFolder +
-                             " at the next start (delete that folder by hand if running the uninstall again "
-                             "does not remove it)");
-    } else if (!DeleteUninstallEntry(context)) {
-        unfinished.push_back("the toolbar's entry in the list of installed programs (the list offers to remove it)");
-    }
-    if (!unfinished.empty()) TellUnfinished(context, prompt, unfinished);
+    if (!WriteDeferredDeletion(context, temporaryCopy))
+        return TellUnfinished(context, prompt,
+                              {"the deletion of " + context.programFolder +
+                               " at the next start (delete that folder by hand if running the uninstall again "
+                               "does not remove it)"});
+    if (!DeleteUninstallEntry(context))
+        TellUnfinished(context, prompt,
+                       {"the toolbar's entry in the list of installed programs (the list offers to remove it)"});
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ inline constexpr char kBaseKey[] = "Software\\SampleBar";
 inline constexpr char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
 inline constexpr char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 inline const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
+// What a full install puts into the install folder, as ListTree lists it.
+inline const std::vector<std::string> kInstalledFiles = {
+    "Cache\\",       "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll", "Cache\\bundle.cfg", "Cache\\logo.ico",
+    "Cache\\tivra.dll", "SampleBar.dll",          "gzip.exe",               "toolbar.ini",      "uninstall.exe"};
 }  // namespace sample_package
 
 // A value as the toolbar stores it (SuperPass, SuperHint, SuperMail):

@@ -9,10 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <map>
-#include <set>
 
 #include "call_faults.h"
 #include "class_id.h"
@@ -20,7 +16,6 @@
 #include "http_recorder.h"
 #include "install_helpers.h"
 #include "path_text.h"
-#include "stored_form.h"
 
 using namespace harness;
 using namespace harness::sample_package;

@@ -35,10 +35,6 @@ std::vector<std::string> Sorted(std::vector<std::string> entries) {
     return entries;
 }
 
-// What a full install puts into the install folder.
-const std::vector<std::string> kInstalledFiles = Sorted({
-    "Cache\\", "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll", "Cache\\bundle.cfg", "Cache\\logo.ico",
-    "Cache\\tivra.dll", "SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"});
 
 // toolbar.ini of a staged package: the sample package's, with its own module key.
 struct Ini {
@@ -210,7 +206,7 @@ protected:
     // The footprint of a normal end with the sample package.
     Footprint Complete() const {
         Footprint f;
-        f.files = kInstalledFiles;
+        f.files = sample_package::kInstalledFiles;
         f.bundleStarted = f.helperRegistered = f.uninstallEntry = f.scannerInstalled = f.pageOpened = true;
         f.mainRegistered = InstallFolderOf(key_) + "SampleBar.dll";
         f.insVer = "3";
@@ -398,7 +394,7 @@ TEST_F(InstallTest, AMainModuleThatCannotBeCopiedUnderAnyNameIsReportedTwice) {
     EXPECT_EQ(run.dialogs,
               (std::vector<Dialog>{Warning("Cannot copy SampleBar9.dll"), Warning("Cannot register SampleBar9.dll")}));
     Footprint expected = Complete();
-    expected.files = kInstalledFiles;
+    expected.files = sample_package::kInstalledFiles;
     expected.files.erase(std::find(expected.files.begin(), expected.files.end(), "SampleBar.dll"));
     expected.files.insert(expected.files.end(), inTheWay.begin(), inTheWay.end());
     expected.files = Sorted(expected.files);

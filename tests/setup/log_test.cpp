@@ -272,10 +272,7 @@ TEST_F(SetupLog, TheSettingChoosesTheFileAndAnUnwritableLogChangesNothing) {
 
         RunResult run = Install();
         EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
-        EXPECT_EQ(ListTree(kInstallFolder),
-                  (std::vector<std::string>{"Cache\\", "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll",
-                                            "Cache\\bundle.cfg", "Cache\\logo.ico", "Cache\\tivra.dll",
-                                            "SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"}));
+        EXPECT_EQ(ListTree(kInstallFolder), kInstalledFiles);
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"), "3");
         EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"));
         EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));

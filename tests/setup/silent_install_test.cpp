@@ -305,10 +305,7 @@ TEST_F(SilentInstall, TheLogOnTheCommandLineWinsAndOneThatCannotBeWrittenChanges
         const RunResult run = Run(c.arguments);
         EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_EQ(ListTree(kInstallFolder),
-                  (std::vector<std::string>{"Cache\\", "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll",
-                                            "Cache\\bundle.cfg", "Cache\\logo.ico", "Cache\\tivra.dll",
-                                            "SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"}));
+        EXPECT_EQ(ListTree(kInstallFolder), kInstalledFiles);
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"), "3");
         EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"));
 
