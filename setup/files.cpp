@@ -48,6 +48,10 @@ Outcome DeleteFileIfPresent(const std::string& path) {
     return deleted.Error() == ERROR_FILE_NOT_FOUND || deleted.Error() == ERROR_PATH_NOT_FOUND ? Outcome() : deleted;
 }
 
+Outcome ScheduleDeletionAtNextStart(const std::string& path) {
+    return Outcome::FromBool(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+}
+
 std::uint32_t FolderSizeInKilobytes(const std::string& folder) {
     std::uint64_t bytes = 0;
     std::vector<std::string> workList{IncludeBackslash(folder)};

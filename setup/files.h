@@ -19,6 +19,10 @@ Outcome CreateFolderTree(const std::string& folder);
 Outcome CopyFileReplacing(const std::string& source, const std::string& target);
 // Success when the file is gone afterwards (a missing file counts as gone).
 Outcome DeleteFileIfPresent(const std::string& path);
+// Has the system delete `path` (a file, or a folder empty by then) at its next
+// start, before any program can hold it: for a file in use. Needs
+// administrator rights.
+Outcome ScheduleDeletionAtNextStart(const std::string& path);
 
 // What the files below `folder` hold, in KB rounded up, for the list of
 // installed programs. Folder links (reparse points) are neither entered nor

@@ -118,30 +118,40 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
     return last;
 }
 
-// Copies the package into the install folder: the name the main module has
-// there, or nullopt when the install ends here.
-std::optional<std::string> CopyFiles(const SetupContext& context, const std::string& mainModuleName,
-                                     Shortfall& shortfall) {
+// Copies what makes the install removable: toolbar.ini and the program, which
+// the uninstall entry names. False when the install folder lacks either
+// afterwards (an older copy there will do): the install ends, with nothing
+// registered that no uninstall could remove.
+bool CopyProgramAndSettings(const SetupContext& context, Shortfall& shortfall) {
+    const std::string settings = context.installFolder + "toolbar.ini";
+    const std::string program = context.installFolder + context.programFileName;
+    if (!CopyLogged(context, context.programFolder + "toolbar.ini", settings))
+        WarnAndGoOn(context, "Cannot copy toolbar.ini", InstallOutcome::FileNotCopied, shortfall);
+    if (!CopyLogged(context, context.programFolder + context.programFileName, program))
+        WarnAndGoOn(context, "Cannot copy " + context.programFileName, InstallOutcome::FileNotCopied, shortfall);
+    return LogChoice(context, "uninstall", {program, " with ", settings}, IsFile(program) && IsFile(settings),
+                     "in place", "missing: the install ends before registering anything");
+}
+
+// Copies the rest of the package into the install folder: the name the main
+// module has there, or nullopt when the install ends here.
+std::optional<std::string> CopyPackageFiles(const SetupContext& context, const std::string& mainModuleName,
+                                            Shortfall& shortfall) {
     const std::string cacheFolder = InstallCacheFolder(context);
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
         LogCall(context, "Cache folder", {"create ", cacheFolder}, CreateFolderTree(cacheFolder));
     if (!CopyFileList(context, freshCache)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
-    if (!CopyLogged(context, context.programFolder + "toolbar.ini", context.installFolder + "toolbar.ini"))
-        WarnAndGoOn(context, "Cannot copy toolbar.ini", InstallOutcome::FileNotCopied, shortfall);
-    if (!CopyLogged(context, context.programFolder + context.programFileName,
-                    context.installFolder + context.programFileName))
-        WarnAndGoOn(context, "Cannot copy " + context.programFileName, InstallOutcome::FileNotCopied, shortfall);
     return CopyMainModule(context, mainModuleName, shortfall);
 }
 
-// Once every step that could be done is done: what could not, in one message.
-void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinished) {
+// What leaves the toolbar not working or not removable, in one message, with
+// what to do about it.
+void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinished, std::string_view whatToDo) {
     if (unfinished.empty()) return;
-    LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, "told: run the setup again");
-    Warn(context, ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished,
-                                           "Run the setup again to finish the install."));
+    LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, whatToDo);
+    Warn(context, ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished, whatToDo));
 }
 
 // The package's InstalledPage, in the default browser or else with the
@@ -177,16 +187,31 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
     }
     std::string mainModuleName = MainValue(context, "DllName");
 
-    // From here on a failure ends nothing but a FileList copy: every other
-    // step is done as far as it can be, and what is left is told at the end,
-    // so that running the setup again finishes the install.
+    // From here on every step is done as far as it can be, and what leaves the
+    // toolbar not working or not removable is told at the end. Before the
+    // first registration (the bundle's), the program that removes the toolbar
+    // and its entry in the list of installed programs are in place, so that an
+    // install stopped anywhere after it can be removed from the list.
     Shortfall shortfall;
     UnfinishedWork& unfinished = shortfall.unfinished;
+    // A deletion still pending would remove this install at the next start.
+    if (!CancelDeferredDeletion(context)) {
+        TellUnfinished(context, {"the cancelling of the deletion of " + context.installFolder + " at the next start"},
+                       "Run the setup again after the next start of Windows.");
+        return InstallOutcome::StepsLeft;
+    }
+    const bool copying = !HasSwitch(context, "-nocopy");
+    if (copying && !CopyProgramAndSettings(context, shortfall)) return shortfall.worst;
+    if (!WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder))) {
+        TellUnfinished(context, {"the toolbar's entry in the list of installed programs"},
+                       "The toolbar is not installed: without that entry it could not be removed.");
+        return MoreSerious(shortfall.worst, InstallOutcome::StepsLeft);
+    }
     // Each bundle command is the package's own: one that does not start is
     // logged and passed over, and every install starts them all again.
     RegisterBundle(context);
-    if (!HasSwitch(context, "-nocopy")) {
-        std::optional<std::string> copied = CopyFiles(context, mainModuleName, shortfall);
+    if (copying) {
+        std::optional<std::string> copied = CopyPackageFiles(context, mainModuleName, shortfall);
         if (!copied) return InstallOutcome::FileNotCopied;
         mainModuleName = *copied;
     }
@@ -195,23 +220,18 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
         const std::string mainModule = context.installFolder + mainModuleName;
         if (!LogCall(context, "register main module", {mainModule}, RegisterModule(mainModule)))
             WarnAndGoOn(context, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed, shortfall);
-        else if (!WriteInstalledVersion(context, newVersion))
-            unfinished.push_back("the installed version (InsVer) under HKEY_CURRENT_USER\\" + GetBaseKey(context));
+        else
+            WriteInstalledVersion(context, newVersion);
     }
-    if (!WriteToolbarClassName(context, MainValue(context, "MenuName")))
-        unfinished.push_back("the toolbar's name under HKEY_CLASSES_ROOT\\CLSID\\" + context.toolbarClassId);
-    if (!WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt")))
-        unfinished.push_back("the first settings under HKEY_CURRENT_USER\\" + GetBaseKey(context));
-    // A deletion still pending would remove this install at the next start.
-    if (!CancelDeferredDeletion(context))
-        unfinished.push_back("the cancelling of the deletion of " + context.installFolder +
-                             " at the next start (run the setup again before that start)");
-    if (!WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder)))
-        unfinished.push_back("the toolbar's entry in the list of installed programs");
-    if (!InstallScannerModule(context)) unfinished.push_back(std::string("the scanner module ") + kScannerFileName);
+    // The steps below leave the toolbar working and removable when they fail:
+    // they are logged, not told.
+    WriteToolbarClassName(context, MainValue(context, "MenuName"));
+    WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt"));
+    WriteUninstallEntrySize(context, FolderSizeInKilobytes(context.installFolder));
+    InstallScannerModule(context);
 
     OpenInstalledPage(context);
-    TellUnfinished(context, unfinished);
+    TellUnfinished(context, unfinished, "Run the setup again to finish the install.");
     return MoreSerious(shortfall.worst, unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
 }
 

@@ -77,6 +77,31 @@ Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(pa
 
 Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
 
+ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
+    if (!IsFile(path)) return {Unregistration::FileMissing, Outcome::Failure(ERROR_FILE_NOT_FOUND)};
+    UniqueModule module(LoadLibraryA(path.c_str()));
+    if (!module) {
+        const Outcome loaded = Outcome::LastError();
+        // Refused access or memory may be granted to a later run; a file that
+        // is no module for this system, or lacks what it needs, never loads.
+        switch (loaded.Error()) {
+            case ERROR_ACCESS_DENIED:
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_LOCK_VIOLATION:
+            case ERROR_NOT_ENOUGH_MEMORY:
+            case ERROR_OUTOFMEMORY: return {Unregistration::Refused, loaded};
+            default: return {IsFile(path) ? Unregistration::CannotLoad : Unregistration::FileMissing, loaded};
+        }
+    }
+    auto entry = reinterpret_cast<ModuleEntryPoint>(
+        reinterpret_cast<void*>(GetProcAddress(module.get(), "DllUnregisterServer")));
+    // Without the entry point nothing can ever unregister it.
+    if (!entry) return {Unregistration::CannotLoad, Outcome::LastError()};
+    const HRESULT status = CallEntryPointGuarded(entry);
+    if (status == S_OK) return {Unregistration::Done, Outcome()};
+    return {Unregistration::Refused, Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0)};
+}
+
 bool RegisterBundle(const SetupContext& context) {
     return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
         return line.commandTemplate == kNothingToRunTemplate ||
@@ -117,24 +142,37 @@ bool InstallScannerModule(const SetupContext& context) {
     return exitCode == 0 && WriteScannerMarker(context, target);
 }
 
-bool UnregisterScannerModule(const SetupContext& context) {
+bool UnregisterScannerModule(const SetupContext& context, UnfinishedWork& leftovers) {
     const std::string path = ReadScannerMarker(context);
     if (path.empty()) {
         LogStep(context, "scanner module", {}, "no marker: none to remove");
         return true;
     }
+    const auto deleteMarker = [&context, &leftovers] {
+        if (!DeleteScannerMarker(context))
+            leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + context.moduleKey);
+    };
     // A marker whose file is gone names nothing left to unregister: an
     // uninstall stopped between deleting the file and the marker, or another
     // toolbar's uninstall deleted the shared file. Only the marker is left.
     if (!IsFile(path)) {
         LogStep(context, "scanner module", {path}, "the marked file is missing: none to unregister");
-        return DeleteScannerMarker(context);
+        deleteMarker();
+        return true;
     }
-    // The marker goes last: until the scanner is unregistered and its file
-    // deleted, it is what tells a later uninstall that the scanner is ours.
+    // Until the scanner is unregistered, the marker is what tells a later
+    // uninstall that the scanner is ours: it stays while the registration does.
     const int exitCode = UnregisterWithRegsvr32(path);
     LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));
-    if (exitCode != 0) return false;
-    if (!LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path))) return false;
-    return DeleteScannerMarker(context);
+    // regsvr32's own codes for a module that does not load (3) or has no entry
+    // point (4): no run can unregister it, and no program can load it either.
+    const bool neverLoads = exitCode == 3 || exitCode == 4;
+    if (exitCode != 0 && !neverLoads) return false;
+    if (neverLoads) leftovers.push_back(std::string("the unregistration of ") + path + ", which cannot be loaded");
+    // A file in use (a browser holds the scanner) goes at the next start.
+    if (!LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path)) &&
+        !LogCall(context, "scanner module", {"delete at the next start ", path}, ScheduleDeletionAtNextStart(path)))
+        leftovers.push_back("the deletion of " + path + " (delete it by hand)");
+    deleteMarker();
+    return true;
 }

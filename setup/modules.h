@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context.h"
+#include "core/unfinished_work.h"
 #include "win32/outcome.h"
 
 // The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
@@ -25,6 +26,20 @@ int UnregisterWithRegsvr32(const std::string& modulePath);
 Outcome RegisterModule(const std::string& path);
 Outcome UnregisterModule(const std::string& path);
 
+// How an unregistration in process went, and whether a later run could do better.
+enum class Unregistration {
+    Done,         // DllUnregisterServer returned zero
+    FileMissing,  // no file at the path (quarantined, deleted): nothing to unregister
+    CannotLoad,   // the file never loads (no module for this system, a part it needs is missing) or has no entry point
+    Refused,      // the module refused, or loading it was refused (access denied): a later run may succeed
+};
+struct ModuleUnregistration {
+    Unregistration result;
+    Outcome outcome;  // the system's answer or the entry point's status, as UnregisterModule gives it
+};
+// UnregisterModule, telling the cases apart.
+ModuleUnregistration UnregisterModuleIfPresent(const std::string& path);
+
 // Starts the commands of the program folder's Cache\bundle.cfg without
 // waiting, shown (hidden for an unattended install): each line's template formatted with that Cache folder + the line's
 // file name. "-" and templates that cannot be formatted start nothing. False
@@ -41,8 +56,10 @@ bool UnregisterBundle(const SetupContext& context);
 // written (the uninstall, which reads the marker, would then never unregister it).
 bool InstallScannerModule(const SetupContext& context);
 // Unregisters the scanner that this module key's marker names, then deletes
-// that file and the marker (a marker naming a file that is gone is deleted
-// alone). True when nothing of it is left to undo, also without a marker;
-// false when the unregistration or a deletion failed, leaving the marker for
-// a later run to finish with.
-bool UnregisterScannerModule(const SetupContext& context);
+// that file (a file in use at the next start) and the marker; a marker naming
+// a file that is gone is deleted alone. False only when the scanner stays
+// registered (regsvr32 could not start, or the module refused), the marker
+// kept for a later run; true otherwise, also without a marker. What is left
+// without keeping the scanner registered (a file or marker that cannot be
+// deleted, a module that never loads) is added to `leftovers`.
+bool UnregisterScannerModule(const SetupContext& context, UnfinishedWork& leftovers);

@@ -32,9 +32,11 @@ UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access, Outcom
     return key;
 }
 
-// A deletion of something that is not there counts as done.
+// A deletion of something that is not there counts as done; any other answer
+// (access denied above all) is what it is.
+bool IsNotThere(unsigned long status) { return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND; }
 Outcome DeletionOutcome(LONG status) {
-    return status == ERROR_FILE_NOT_FOUND ? Outcome() : Outcome(static_cast<unsigned long>(status));
+    return IsNotThere(static_cast<unsigned long>(status)) ? Outcome() : Outcome(static_cast<unsigned long>(status));
 }
 
 }  // namespace
@@ -126,13 +128,24 @@ Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string
 Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
     Outcome opened;
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE, &opened);
-    if (!key) return RegistryValueExists(root, path, name) ? opened : Outcome();
-    return DeletionOutcome(RegDeleteValueA(key.get(), ValueName(name)));
+    if (key) return DeletionOutcome(RegDeleteValueA(key.get(), ValueName(name)));
+    if (IsNotThere(opened.Error())) return Outcome();
+    // Refused: gone only when a key that can be read shows no such value.
+    UniqueRegKey readable = OpenKeyReadOnly(root, path);
+    if (readable &&
+        IsNotThere(static_cast<unsigned long>(
+            RegQueryValueExA(readable.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr))))
+        return Outcome();
+    return opened;
 }
 
 Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     const std::string path = WithoutLeadingBackslash(rawPath);
-    if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL)) return Outcome();
+    {
+        Outcome found;
+        if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL, &found))
+            return IsNotThere(found.Error()) ? Outcome() : found;
+    }
     {
         Outcome opened;
         UniqueRegKey key = OpenKey(root, path, KEY_ALL_ACCESS, &opened);

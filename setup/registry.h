@@ -46,7 +46,10 @@ Outcome WriteRegistryText(HKEY root, const std::string& path, const std::string&
 // Creates the key where it is missing and writes `value` as REG_DWORD.
 Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string& name, DWORD value);
 
-// Success when the value is gone afterwards (a missing key or value counts as gone).
+// Success when the value is gone afterwards (a missing key or value counts as
+// gone); a key that refuses to be opened (access denied) is a failure, unless
+// it can be read and holds no such value.
 Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
-// Deletes the key with every subkey, deepest first; success when it is gone afterwards.
+// Deletes the key with every subkey, deepest first; success when it is gone
+// afterwards (a missing key counts as gone, one that refuses to be opened does not).
 Outcome DeleteRegistryTree(HKEY root, const std::string& path);

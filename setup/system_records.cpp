@@ -19,11 +19,17 @@ std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + c
 bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes) {
     const std::string entry = kUninstallKey + "\\" + context.moduleKey;
     const std::string installedProgram = context.installFolder + context.programFileName;
-    // Every value is written whatever the one before gave; the log names the first failure.
+    // What makes the toolbar removable from the list: its name and the command.
+    const bool removable =
+        LogCall(context, "uninstall entry", {"write HKLM\\", entry},
+                WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
+                                   {{"DisplayName", context.barName},
+                                    {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"}}));
+    if (!removable) return false;
+    // What the list shows beside them. Every value is written whatever the one
+    // before gave; the log names the first failure.
     Outcome written = WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
-                                         {{"DisplayName", context.barName},
-                                          {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"},
-                                          {"DisplayIcon", installedProgram + ",0"},
+                                         {{"DisplayIcon", installedProgram + ",0"},
                                           {"InstallLocation", context.installFolder}});
     written &= WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes);
     written &= WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "NoModify", 1);
@@ -35,7 +41,14 @@ bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKiloby
         written &= text.empty() ? DeleteRegistryValue(HKEY_LOCAL_MACHINE, entry, name)
                                 : WriteRegistryText(HKEY_LOCAL_MACHINE, entry, name, text);
     }
-    return LogCall(context, "uninstall entry", {"write HKLM\\", entry}, written);
+    LogCall(context, "uninstall entry", {"write HKLM\\", entry, " details"}, written);
+    return true;
+}
+
+bool WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes) {
+    const std::string entry = kUninstallKey + "\\" + context.moduleKey;
+    return LogCall(context, "uninstall entry", {"write HKLM\\", entry, " EstimatedSize"},
+                   WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes));
 }
 
 bool DeleteUninstallEntry(const SetupContext& context) {
@@ -55,6 +68,10 @@ bool WriteDeferredDeletion(const SetupContext& context, const std::string& tempo
 }
 
 bool CancelDeferredDeletion(const SetupContext& context) {
+    if (!RegistryValueExists(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)) {
+        LogStep(context, "pending deletion", {"HKLM\\", kRunOnceKey, " ", context.moduleKey}, "none");
+        return true;
+    }
     return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
                    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey));
 }

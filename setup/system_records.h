@@ -14,14 +14,18 @@
 // NoModify and NoRepair (REG_DWORD 1: the program offers neither), and
 // DisplayVersion ([Main] DllVer) and Publisher ([Main] Publisher) only when
 // toolbar.ini names them; an earlier install's value the package no longer
-// names is removed. True only when every value was written or removed.
+// names is removed. True when DisplayName and UninstallString, which make the
+// toolbar removable from the list, were written; the others are logged.
 bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes);
+// Writes EstimatedSize again, once the install folder holds everything.
+bool WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes);
 // Deletes the entry's key with all its values and subkeys.
 bool DeleteUninstallEntry(const SetupContext& context);
 
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
 // next start Windows runs `temporaryCopy` with -df and the program folder.
 bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy);
+// True when no deletion is pending (any more).
 bool CancelDeferredDeletion(const SetupContext& context);
 
 // The toolbar class key HKCR CLSID\<class id>. The main module's registration

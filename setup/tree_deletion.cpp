@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "../win32/handles.h"
@@ -71,26 +72,31 @@ void DeleteEntryInTree(const Tree& tree, const std::string& relative) {
     SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-}  // namespace
-
-void DeleteFolderTree(const std::string& folder) {
-    if (!IsDeletableFolder(folder)) return;
+// The tree at `folder`, when DeleteFolderTree may work on it.
+std::optional<Tree> OpenTree(const std::string& folder) {
+    if (!IsDeletableFolder(folder)) return std::nullopt;
     // Asked with a trailing backslash, the system describes a link's target.
     std::string root = folder;
     while (!root.empty() && root.back() == '\\') root.pop_back();
     const DWORD rootAttributes = GetFileAttributesA(root.c_str());
     if (rootAttributes == INVALID_FILE_ATTRIBUTES || !(rootAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         IsLink(rootAttributes))
-        return;
+        return std::nullopt;
     Tree tree{root + "\\", {}};
     {
         UniqueFileHandle rootEntry = OpenEntry(root, FILE_READ_ATTRIBUTES);
-        if (!rootEntry) return;
+        if (!rootEntry) return std::nullopt;
         tree.rootFinalPath = FinalPathOf(rootEntry.get());
     }
-    if (tree.rootFinalPath.empty()) return;
+    if (tree.rootFinalPath.empty()) return std::nullopt;
+    return tree;
+}
 
-    // Folders relative to the root, breadth first: every folder stands after its parent.
+// Calls `onFile(relative)` for every file of the tree as it is found, and
+// returns its folders relative to the root, breadth first: every folder stands
+// after its parent. Links and folders whose names begin with a dot are not entered.
+template <typename OnFile>
+std::vector<std::string> WalkTree(const Tree& tree, OnFile onFile) {
     std::vector<std::string> workList{""};
     for (size_t index = 0; index < workList.size(); ++index) {
         const std::string current = workList[index];
@@ -100,12 +106,39 @@ void DeleteFolderTree(const std::string& folder) {
         do {
             const std::string name = entry.cFileName;
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                DeleteEntryInTree(tree, current + name);
+                onFile(current + name);
             } else if (name[0] != '.' && !IsLink(entry.dwFileAttributes) &&
                        OpenEntryInTree(tree, current + name, FILE_READ_ATTRIBUTES)) {
                 workList.push_back(current + name + "\\");
             }
         } while (FindNextFileA(find.get(), &entry));
     }
-    for (size_t index = workList.size(); index > 0; --index) DeleteEntryInTree(tree, workList[index - 1]);
+    return workList;
+}
+
+}  // namespace
+
+void DeleteFolderTree(const std::string& folder) {
+    const std::optional<Tree> tree = OpenTree(folder);
+    if (!tree) return;
+    const std::vector<std::string> folders =
+        WalkTree(*tree, [&tree](const std::string& relative) { DeleteEntryInTree(*tree, relative); });
+    for (size_t index = folders.size(); index > 0; --index) DeleteEntryInTree(*tree, folders[index - 1]);
+}
+
+Outcome ScheduleFolderTreeDeletionAtNextStart(const std::string& folder) {
+    const std::optional<Tree> tree = OpenTree(folder);
+    if (!tree) return Outcome::Failure(ERROR_ACCESS_DENIED);
+    Outcome scheduled;
+    // Only what resolves to the walked place is handed over: the system's own
+    // deletion at the start would follow a file link to its target.
+    const auto schedule = [&](const std::string& relative) {
+        if (!OpenEntryInTree(*tree, relative, FILE_READ_ATTRIBUTES)) return;
+        std::string path = tree->walkedRoot + relative;
+        if (!path.empty() && path.back() == '\\') path.pop_back();
+        scheduled &= Outcome::FromBool(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    };
+    const std::vector<std::string> folders = WalkTree(*tree, schedule);
+    for (size_t index = folders.size(); index > 0; --index) schedule(folders[index - 1]);
+    return scheduled;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "win32/outcome.h"
+
 // Deletes every file below `folder` and then the folders, deepest first, the
 // given folder last. Refuses folders that IsDeletableFolder refuses, a
 // `folder` that is no folder, and one that is itself a link (a reparse point).
@@ -19,3 +21,11 @@
 // with a dot are neither entered nor removed. Silent: what cannot be deleted
 // stays.
 void DeleteFolderTree(const std::string& folder);
+
+// Has the system delete the tree at its next start, for when no program can be
+// left to run DeleteFolderTree then: every file, then the folders, deepest
+// first, the given folder last (the system removes them in that order). The
+// same guards as DeleteFolderTree: refused folders, links and folders whose
+// names begin with a dot are left out, and so are their parents. Success when
+// every entry was handed over.
+Outcome ScheduleFolderTreeDeletionAtNextStart(const std::string& folder);

@@ -74,14 +74,16 @@ void OpenFarewellPage(const SetupContext& context, std::string page, const std::
             browser.empty() ? "handed to the shell" : "handed to the browser program");
 }
 
-void ExpireToolbarCookies(const SetupContext& context, const std::string& homeUrl, UnfinishedWork& unfinished) {
+// A cookie that cannot be expired (an address the cookie store refuses) is
+// left, and told; it keeps nothing of the toolbar active.
+void ExpireToolbarCookies(const SetupContext& context, const std::string& homeUrl, UnfinishedWork& leftovers) {
     if (homeUrl.empty()) return;
     const std::string cookiePrefix = LowerAsciiLetters(context.moduleKey);
     for (const char* suffix : {"_id", "_visible"}) {
         const std::string name = cookiePrefix + suffix;
         if (!LogCall(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
                      ExpireCookie(homeUrl, name)))
-            unfinished.push_back("the expiry of the cookie " + name);
+            leftovers.push_back("the expiry of the cookie " + name);
     }
 }
 
@@ -101,18 +103,91 @@ void UnregisterFileListModules(const SetupContext& context, UnfinishedWork& unfi
     }
 }
 
+// Registrations that stay active: the job keeps the entry, and with it what a
+// rerun needs, and asks for that rerun.
 void TellUnfinished(const SetupContext& context, bool prompt, const UnfinishedWork& unfinished) {
     LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, "told: run the uninstall again");
     Warn(prompt, ComposeUnfinishedMessage("The uninstall could not finish these steps:", unfinished,
                                           "Run the uninstall again from the list of installed programs to finish it."));
 }
 
+// What the job could not do although nothing of the toolbar stays active: told
+// once, with no rerun asked for, since a rerun would meet the same.
+void TellLeftovers(const SetupContext& context, bool prompt, const UnfinishedWork& leftovers) {
+    if (leftovers.empty()) return;
+    LogStep(context, "left", {std::to_string(leftovers.size()), " steps"}, "told: nothing to run again");
+    Warn(prompt, ComposeUnfinishedMessage("The toolbar is removed; these steps could not be done:", leftovers,
+                                          "Nothing of the toolbar is active any more: running the uninstall again "
+                                          "is not needed."));
+}
+
+// The main module unregistered in process. False when the job ends here: the
+// module is there and refused, so a rerun may do better. A file that is gone
+// (quarantined) has nothing to unregister, and one that never loads can never
+// be unregistered: the job goes on and tells it.
+bool UnregisterMainModule(const SetupContext& context, bool prompt, UnfinishedWork& leftovers) {
+    const std::string name = MainValue(context, "DllName");
+    const ModuleUnregistration unregistration = UnregisterModuleIfPresent(context.installFolder + name);
+    switch (unregistration.result) {
+        case Unregistration::Done:
+            LogCall(context, "unregister main module", {context.installFolder, name}, Outcome());
+            return true;
+        case Unregistration::FileMissing:
+            LogStep(context, "unregister main module", {context.installFolder, name},
+                    "the file is missing: none to unregister");
+            leftovers.push_back("the unregistration of the main module " + name + ", whose file is gone");
+            return true;
+        case Unregistration::CannotLoad:
+            LogCall(context, "unregister main module", {context.installFolder, name, " (it cannot be loaded)"},
+                    unregistration.outcome);
+            leftovers.push_back("the unregistration of the main module " + name + ", which cannot be loaded");
+            return true;
+        case Unregistration::Refused: break;
+    }
+    LogCall(context, "unregister main module", {context.installFolder, name}, unregistration.outcome);
+    Warn(prompt, "Cannot unregister " + name);
+    return false;
+}
+
+// Hands the program folder to the next start: a copy of the program in the
+// temporary folder, started once by RunOnce with -df. When either cannot be
+// made, the system is asked to delete the folder's entries at its next start
+// itself. False (after the message) when neither way works.
+bool HandProgramFolderToNextStart(const SetupContext& context, bool prompt) {
+    const std::string temporaryFolder = GetTempFolder();
+    const std::string temporaryCopy = temporaryFolder + context.programFileName;
+    const bool copied =
+        !temporaryFolder.empty() &&
+        LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
+                CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy));
+    if (copied && WriteDeferredDeletion(context, temporaryCopy)) return true;
+    // The copy would never run: it goes too.
+    if (copied)
+        LogCall(context, "temporary copy", {"delete at the next start ", temporaryCopy},
+                ScheduleDeletionAtNextStart(temporaryCopy));
+    // The -df job's own guard, for the same folder.
+    if (IsProgramFolderPath(context.programFolder) &&
+        LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
+                ScheduleFolderTreeDeletionAtNextStart(context.programFolder)))
+        return true;
+    if (!copied)
+        Warn(prompt, "Can not run uninstall process!");
+    else
+        TellUnfinished(context, prompt,
+                       {"the deletion of " + context.programFolder +
+                        " at the next start (delete that folder by hand if running the uninstall again does not "
+                        "remove it)"});
+    return false;
+}
+
 // The order keeps the toolbar removable at every instant: the entry in the
 // list of installed programs, and the program it names, stay until every
 // module is unregistered and every record of the toolbar is gone, and the
 // program folder is handed to the next start only when nothing else is left.
-// Killed anywhere, the entry's command finishes the job; refused anywhere,
-// the job goes on and tells at its end what is left.
+// Killed anywhere, the entry's command finishes the job. Refused anywhere, the
+// job goes on; only a registration that stays active keeps the entry for a
+// rerun. Every other step (reports, cookies, deletions) that fails is told at
+// the end without asking for a rerun, which would meet the same.
 void Uninstall(const SetupContext& context, bool prompt) {
     const std::string baseKey = GetBaseKey(context);
     const std::string browser = UserValue(baseKey, "IE");
@@ -141,13 +216,15 @@ void Uninstall(const SetupContext& context, bool prompt) {
             return;
     }
 
-    UnfinishedWork unfinished;
-    if (!bundleUnregistered) unfinished.push_back("the unregistration of the bundle's modules");
-    if (!UnregisterScannerModule(context)) unfinished.push_back(std::string("the unregistration of ") + kScannerFileName);
-    UnregisterFileListModules(context, unfinished);
+    UnfinishedWork stillRegistered;  // keeps the entry for a rerun
+    UnfinishedWork leftovers;        // told, nothing more
+    if (!bundleUnregistered) stillRegistered.push_back("the unregistration of the bundle's modules");
+    if (!UnregisterScannerModule(context, leftovers))
+        stillRegistered.push_back(std::string("the unregistration of ") + kScannerFileName);
+    UnregisterFileListModules(context, stillRegistered);
     const bool keepUserKey = HasSwitch(context, "-noregdel");
     if (!DeleteInstalledVersion(context) && keepUserKey)
-        unfinished.push_back("the value InsVer of HKEY_CURRENT_USER\\" + baseKey);
+        leftovers.push_back("the deletion of the value InsVer of HKEY_CURRENT_USER\\" + baseKey);
 
     {
         // The event and the event address together: kReportsBudgetMs at most.
@@ -155,46 +232,31 @@ void Uninstall(const SetupContext& context, bool prompt) {
         PostUninstallEvent(context, reports);
         LogUninstallEvent(context, reports);
     }
-    ExpireToolbarCookies(context, UserValue(baseKey, "HomeUrl"), unfinished);
+    ExpireToolbarCookies(context, UserValue(baseKey, "HomeUrl"), leftovers);
 
-    const std::string mainModuleName = MainValue(context, "DllName");
-    if (!LogCall(context, "unregister main module", {context.installFolder, mainModuleName},
-                 UnregisterModule(context.installFolder + mainModuleName))) {
-        Warn(prompt, "Cannot unregister " + mainModuleName);
-        return;
-    }
+    if (!UnregisterMainModule(context, prompt, leftovers)) return;
     OpenFarewellPage(context, page, browser);
-    // With anything left, the user's key stays too: a rerun reads it.
-    if (unfinished.empty() && !keepUserKey && !DeleteUserBaseKey(context))
-        unfinished.push_back("the settings under HKEY_CURRENT_USER\\" + baseKey);
-    if (!unfinished.empty()) {
+    if (!stillRegistered.empty()) {
         // What running the uninstall again needs stays: the user's settings
         // (where the cookies' site is kept), Cache with the modules and the
         // lists to unregister, and the entry that names the program.
-        LogStep(context, "uninstall entry", {"kept with the program folder"}, "something is left to finish");
-        return TellUnfinished(context, prompt, unfinished);
+        LogStep(context, "uninstall entry", {"kept with the program folder"}, "a registration is still active");
+        stillRegistered.insert(stillRegistered.end(), leftovers.begin(), leftovers.end());
+        return TellUnfinished(context, prompt, stillRegistered);
     }
+    if (!keepUserKey && !DeleteUserBaseKey(context))
+        leftovers.push_back("the deletion of the settings under HKEY_CURRENT_USER\\" + baseKey);
+    // What cannot be deleted now goes with the program folder at the next start.
     DeleteFolderTree(InstallCacheFolder(context));
     if (Logging(context))
         LogStep(context, "Cache folder", {"delete ", InstallCacheFolder(context)},
                 FolderDeletionOutcome(InstallCacheFolder(context)));
 
-    const std::string temporaryFolder = GetTempFolder();
-    const std::string temporaryCopy = temporaryFolder + context.programFileName;
-    if (temporaryFolder.empty() ||
-        !LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
-                 CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy))) {
-        Warn(prompt, "Can not run uninstall process!");
-        return;
-    }
-    if (!WriteDeferredDeletion(context, temporaryCopy))
-        return TellUnfinished(context, prompt,
-                              {"the deletion of " + context.programFolder +
-                               " at the next start (delete that folder by hand if running the uninstall again "
-                               "does not remove it)"});
+    if (!HandProgramFolderToNextStart(context, prompt)) return;
     if (!DeleteUninstallEntry(context))
-        TellUnfinished(context, prompt,
-                       {"the toolbar's entry in the list of installed programs (the list offers to remove it)"});
+        leftovers.push_back(
+            "the deletion of the toolbar's entry in the list of installed programs (the list offers to remove it)");
+    TellLeftovers(context, prompt, leftovers);
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ const char* CallFaultName(CallFault fault) {
     case CallFault::Refuse: return "refused";
     case CallFault::KillBefore: return "killed before";
     case CallFault::KillAfter: return "killed after";
+    case CallFault::RefuseForGood: return "refused for good";
     }
     return "?";
 }
@@ -199,6 +200,7 @@ const std::vector<WatchedFunction>& SystemChangingFunctions() {
         {"kernel32.dll", "CreateDirectoryA", 2, FailureResult::False, 1},
         {"kernel32.dll", "CopyFileA", 3, FailureResult::False, 2},
         {"kernel32.dll", "DeleteFileA", 1, FailureResult::False, 1},
+        {"kernel32.dll", "MoveFileExA", 3, FailureResult::False, 1},
         {"kernel32.dll", "SetFileAttributesA", 2, FailureResult::False, 1},
         {"kernel32.dll", "WritePrivateProfileStringA", 4, FailureResult::False, 2},
         {"kernel32.dll", "SetFileInformationByHandle", 4, FailureResult::False, 0},
@@ -213,9 +215,11 @@ const std::vector<WatchedFunction>& SystemChangingFunctions() {
     return functions;
 }
 
-FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
+namespace {
+
+FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          DWORD timeoutMs) {
+                          const WatchedCall& refusedForGood, DWORD timeoutMs) {
     // Where each watched function starts, as this process sees it.
     std::map<ULONG_PTR, Breakpoint> breakpoints;
     for (const WatchedFunction& function : watched) {
@@ -315,12 +319,16 @@ FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& h
                 const bool fromProgram = returnAddress >= debuggee.imageStart && returnAddress < debuggee.imageEnd;
                 if (fromProgram && !killed) {
                     result.calls.push_back({function.name, CallDetail(process.get(), context, function)});
-                    if (fault != CallFault::None && result.calls.size() == callIndex) {
+                    const bool chosen = fault == CallFault::RefuseForGood
+                                            ? result.calls.back().function == refusedForGood.function &&
+                                                  result.calls.back().detail == refusedForGood.detail
+                                            : fault != CallFault::None && result.calls.size() == callIndex;
+                    if (chosen) {
                         if (fault == CallFault::KillBefore) {
                             kill();
                             break;
                         }
-                        if (fault == CallFault::Refuse) {
+                        if (fault == CallFault::Refuse || fault == CallFault::RefuseForGood) {
                             ReturnRefused(process.get(), thread, context, function);
                             SetThreadContext(thread, &context);
                             result.landed = true;
@@ -358,6 +366,20 @@ FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& h
     WaitForSingleObject(process.get(), 10000);
     GetExitCodeProcess(process.get(), &result.run.exitCode);
     return result;
+}
+
+}  // namespace
+
+FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
+                          const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
+                          DWORD timeoutMs) {
+    return RunUnderDebugger(commandLine, handler, watched, fault, callIndex, {}, timeoutMs);
+}
+
+FaultRun RunRefusingForGood(const std::string& commandLine, const DialogHandler& handler,
+                            const std::vector<WatchedFunction>& watched, const WatchedCall& refused,
+                            DWORD timeoutMs) {
+    return RunUnderDebugger(commandLine, handler, watched, CallFault::RefuseForGood, 0, refused, timeoutMs);
 }
 
 }  // namespace harness

@@ -6,7 +6,9 @@
 // hard (TerminateProcess: nothing of its own shutdown runs) just before the
 // call or just after it returns, or the call is refused: it returns at once
 // with the function's failure result and ERROR_ACCESS_DENIED, as a guarded
-// key or a read-only medium would answer.
+// key or a read-only medium would answer. Refused for good, every call of the
+// same function on the same thing (its text argument) is refused, as a
+// guarded key or a file that stays in use would refuse every run.
 #pragma once
 #include <windows.h>
 
@@ -17,7 +19,7 @@
 
 namespace harness {
 
-enum class CallFault { None, Refuse, KillBefore, KillAfter };
+enum class CallFault { None, Refuse, KillBefore, KillAfter, RefuseForGood };
 const char* CallFaultName(CallFault fault);
 
 // What a watched function gives back when it is refused.
@@ -59,5 +61,12 @@ struct FaultRun {
 FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
                           DWORD timeoutMs = 60000);
+
+// Runs `commandLine` as RunWithCallFault does, refusing every watched call of
+// `refused.function` whose detail is `refused.detail` (for a function without
+// a text argument: every call of it). `landed` tells whether one was refused.
+FaultRun RunRefusingForGood(const std::string& commandLine, const DialogHandler& handler,
+                            const std::vector<WatchedFunction>& watched, const WatchedCall& refused,
+                            DWORD timeoutMs = 60000);
 
 }  // namespace harness

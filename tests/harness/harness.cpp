@@ -195,7 +195,8 @@ void DeleteRegValue(HKEY root, const std::string& key, const std::string& name) 
         RegDeleteValueA(opened.get(), name.empty() ? nullptr : name.c_str());
 }
 
-WriteRefusingKey::WriteRefusingKey(HKEY root, std::string key) : root_(root), key_(std::move(key)) {
+WriteRefusingKey::WriteRefusingKey(HKEY root, std::string key, bool refuseReading)
+    : root_(root), key_(std::move(key)) {
     CreateKey(root_, key_);
     UniqueRegKey opened;
     if (RegOpenKeyExA(root_, key_.c_str(), 0, READ_CONTROL | WRITE_DAC, opened.put()) != ERROR_SUCCESS)
@@ -205,9 +206,10 @@ WriteRefusingKey::WriteRefusingKey(HKEY root, std::string key) : root_(root), ke
     savedDescriptor_.assign(size, '\0');
     if (RegGetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, savedDescriptor_.data(), &size) != ERROR_SUCCESS)
         throw std::runtime_error("cannot read the security of " + key_);
-    // Everyone: read only; nothing inherited from the parent.
+    // Everyone: read only (or nothing at all); nothing inherited from the parent.
     PSECURITY_DESCRIPTOR readOnly = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;KR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(refuseReading ? "D:P" : "D:P(A;;KR;;;WD)",
+                                                              SDDL_REVISION_1, &readOnly, nullptr))
         throw std::runtime_error("cannot make a security descriptor");
     const LONG status = RegSetKeySecurity(opened.get(), DACL_SECURITY_INFORMATION, readOnly);
     LocalFree(readOnly);

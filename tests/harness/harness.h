@@ -51,9 +51,10 @@ std::vector<std::string> RegValueNames(HKEY root, const std::string& key);
 // security descriptor lets everyone read it and nobody set a value, create a
 // subkey or take ownership (Wine honours key security descriptors). The key's
 // earlier access rules come back when it is destroyed; the key itself stays.
+// `refuseReading`: nobody may open it at all (its owner may still change its rules).
 class WriteRefusingKey {
 public:
-    WriteRefusingKey(HKEY root, std::string key);
+    WriteRefusingKey(HKEY root, std::string key, bool refuseReading = false);
     ~WriteRefusingKey();
     WriteRefusingKey(const WriteRefusingKey&) = delete;
     WriteRefusingKey& operator=(const WriteRefusingKey&) = delete;

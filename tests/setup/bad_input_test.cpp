@@ -204,6 +204,12 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
 
     const std::string garbage = std::string("\0\x01\x02\xff\xfe\x80[Ma\0in]\r\nModuleKey\0=x\r\n\x9d\xe9", 30) +
                                 std::string(5000, '\xff') + std::string(100, '\0');
+    // Nothing was installed: the main module's file is not there, which the
+    // uninstall takes for nothing to unregister.
+    const Dialog kNothingToUnregister = Warning(
+        "The toolbar is removed; these steps could not be done:\r\n- the unregistration of the main module "
+        "SampleBar.dll, whose file is gone\r\nNothing of the toolbar is active any more: running the uninstall "
+        "again is not needed.");
     const std::string utf16Look = "\xff\xfe[Main]\r\nModuleKey=" + key + "\r\nBarName=x\r\n";
     const struct {
         const char* what;
@@ -226,10 +232,10 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
          Lines({Question(kPrompt)})},
         {"ModuleKey of 2047 characters", IniText(cutKey),
          {Warning("Can not create the folder " + InstallFolderOf(cutKey))}, "", "", IDYES,
-         Lines({Question(kPrompt), Warning("Cannot unregister SampleBar.dll")})},
+         Lines({Question(kPrompt), kNothingToUnregister})},
         {"ModuleKey of 3000 characters", IniText(longKey),
          {Warning("Can not create the folder " + InstallFolderOf(cutKey))}, "", "", IDYES,
-         Lines({Question(kPrompt), Warning("Cannot unregister SampleBar.dll")})},
+         Lines({Question(kPrompt), kNothingToUnregister})},
         {"BarName of 2047 characters", IniText(key, longBar.substr(0, kValueLimit)), {}, key,
          longBar.substr(0, kValueLimit), IDNO, Lines({Question(kPrompt)})},
         {"BarName of 3000 characters", IniText(key, longBar), {}, key, longBar.substr(0, kValueLimit), IDNO,

@@ -147,6 +147,13 @@ std::string UninstallProgram() {
     return command.substr(1, command.find('"', 1) - 1);
 }
 
+// The invariant at every instant: while anything of the toolbar is active, the
+// list of installed programs offers it, naming a program that exists.
+bool RemovableWhileActive() {
+    const std::string program = UninstallProgram();
+    return !ToolbarActive() || (!program.empty() && FileExists(program));
+}
+
 // Answers every window as the parent would: the password, Yes to the
 // question, OK to any message.
 DialogHandler Parent() {
@@ -229,6 +236,12 @@ protected:
                                 callIndex, 90000);
     }
 
+    FaultRun UninstallRefusingForGood(const WatchedCall& refused) {
+        const std::string program = UninstallProgram();
+        return RunRefusingForGood(Quote(program) + " -uninstall -prompt", Parent(), SystemChangingFunctions(), refused,
+                                  90000);
+    }
+
     // The next system start: Windows runs and removes the RunOnce entries.
     static void Restart() {
         RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
@@ -242,6 +255,9 @@ protected:
     SavedRegistryValue savedAddressHandler_{HKEY_CLASSES_ROOT, "http\\shell\\open\\command", ""};
 };
 
+const CallFault kFaults[] = {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter,
+                             CallFault::RefuseForGood};
+
 std::string Describe(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
     std::string text;
     for (const std::string& line : expected)
@@ -251,15 +267,61 @@ std::string Describe(const std::vector<std::string>& expected, const std::vector
     return text;
 }
 
+// The lines in which two footprints differ, each marked "missing: " or "extra: ".
+std::vector<std::string> Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    std::vector<std::string> lines;
+    for (const std::string& line : expected)
+        if (std::find(actual.begin(), actual.end(), line) == actual.end()) lines.push_back("missing: " + line);
+    for (const std::string& line : actual)
+        if (std::find(expected.begin(), expected.end(), line) == expected.end()) lines.push_back("extra: " + line);
+    return lines;
+}
+
+// Whether a line of the footprint is about what `call` acts on: the thing it
+// names, or, for a registry key, one of its parent keys, which a key that
+// cannot be deleted keeps.
+bool Concerns(const std::string& line, const WatchedCall& call) {
+    if (call.detail.empty()) return false;
+    if (line.find(call.detail) != std::string::npos) return true;
+    if (call.function.rfind("Reg", 0) != 0) return false;
+    for (std::string key = call.detail; key.find('\\') != std::string::npos;) {
+        key.erase(key.rfind('\\'));
+        if (key.find('\\') != std::string::npos && line.find("\\" + key + "\\") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// What a refused step may leave for good: only what the refused call acts on.
+std::string UnrelatedLeftovers(const std::vector<std::string>& differences, const WatchedCall& call) {
+    std::string text;
+    for (const std::string& line : differences)
+        if (!Concerns(line, call)) text += "\n  " + line;
+    return text;
+}
+
+// Whether a message asks for the job to be run again.
+bool AsksForARerun(const std::vector<Dialog>& dialogs) {
+    return std::any_of(dialogs.begin(), dialogs.end(), [](const Dialog& dialog) {
+        return dialog.text.find("Run the uninstall again") != std::string::npos ||
+               dialog.text.find("Run the setup again") != std::string::npos;
+    });
+}
+
+// The calls that hand the install folder to the next start through the
+// temporary copy: refused, the system is asked to delete the folder itself.
+bool HandsOverThroughTheCopy(const WatchedCall& call) {
+    return (call.function == "CopyFileA" && call.detail == TempFolder() + "uninstall.exe") ||
+           call.detail.find("\\RunOnce") != std::string::npos || call.detail == kModuleKey;
+}
+
 // The table of a matrix, as docs show it: one row per call, one column per fault.
 void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<Cell>& cells) {
     std::string table = "| # | call | " ;
-    for (CallFault fault : {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter})
-        table += std::string(CallFaultName(fault)) + " | ";
-    table += "\n|---|---|---|---|---|\n";
+    for (CallFault fault : kFaults) table += std::string(CallFaultName(fault)) + " | ";
+    table += "\n|---|---|---|---|---|---|\n";
     for (size_t index = 1; index <= calls.size(); ++index) {
         table += "| " + std::to_string(index) + " | " + calls[index - 1].function + " " + calls[index - 1].detail + " |";
-        for (CallFault fault : {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter}) {
+        for (CallFault fault : kFaults) {
             const auto cell = std::find_if(cells.begin(), cells.end(),
                                            [&](const Cell& c) { return c.callIndex == index && c.fault == fault; });
             table += cell == cells.end() ? " not run |" : cell->failure.empty() ? " pass |" : " FAIL |";
@@ -269,7 +331,6 @@ void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, 
     WriteFileBytes(BuildFolder() + "fault-matrix-" + name + ".md", table);
 }
 
-const CallFault kFaults[] = {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter};
 
 TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
     const FaultRun clean = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), CallFault::None, 0);
@@ -284,10 +345,31 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
         for (CallFault fault : kFaults) {
             Cell cell{index, clean.calls[index - 1], fault, ""};
             FreshStart();
-            const FaultRun faulted = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), fault, index);
+            const bool forGood = fault == CallFault::RefuseForGood;
+            const auto run = [&] {
+                return forGood ? RunRefusingForGood(InstallCommand(), Parent(), SystemChangingFunctions(), cell.call)
+                               : RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), fault, index);
+            };
+            const FaultRun faulted = run();
             Settle();
             if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
+            if (!RemovableWhileActive()) cell.failure += " active, yet not offered by the list of installed programs;";
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
+            if (forGood) {
+                // No loop: the run already ends where every rerun ends, and
+                // asks for none.
+                if (AsksForARerun(faulted.run.dialogs)) cell.failure += " it asks for a rerun that meets the same;";
+                const std::vector<std::string> first = ToolbarFootprint();
+                const FaultRun rerun = run();
+                Settle();
+                const std::string difference = Describe(first, ToolbarFootprint());
+                if (!difference.empty()) cell.failure += " a rerun ends elsewhere:" + difference;
+                if (!RemovableWhileActive()) cell.failure += " after the rerun, active yet not offered;";
+                EXPECT_EQ(cell.failure, "") << "install call " << index << " " << cell.call.function << " "
+                                            << cell.call.detail << ", " << CallFaultName(fault);
+                cells.push_back(cell);
+                continue;
+            }
             const FaultRun rerun = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0);
             Settle();
             if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
@@ -342,21 +424,58 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
             Cell cell{index, clean.calls[index - 1], fault, ""};
             FreshStart();
             InstallCleanly();
-            const FaultRun faulted = Uninstall(fault, index);
+            const bool forGood = fault == CallFault::RefuseForGood;
+            const bool refused = forGood || fault == CallFault::Refuse;
+            const auto run = [&] { return forGood ? UninstallRefusingForGood(cell.call) : Uninstall(fault, index); };
+            const FaultRun faulted = run();
             Settle();
             if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
-            const std::string program = UninstallProgram();
-            if (ToolbarActive() && (program.empty() || !FileExists(program)))
-                cell.failure += " active, yet not offered by the list of installed programs;";
+            if (!RemovableWhileActive()) cell.failure += " active, yet not offered by the list of installed programs;";
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
-            if (!program.empty()) {
+            // A refusal keeps the entry for a rerun only while a registration
+            // stays active. The one exception: the refused deletion of the entry itself.
+            const bool entryDeletion =
+                cell.call.function == "RegDeleteKeyA" && cell.call.detail == kUninstallEntry;
+            const bool active = ToolbarActive();
+            if (refused && !active) {
+                if (!UninstallProgram().empty() && !entryDeletion)
+                    cell.failure += " nothing is active, yet the list offers the toolbar;";
+                if (AsksForARerun(faulted.run.dialogs)) cell.failure += " it asks for a rerun that is not needed;";
+            }
+            if (forGood && active) {
+                // An unregistration that always fails: the entry stays for
+                // every rerun, which meets the same.
+                const FaultRun rerun = run();
+                Settle();
+                if (rerun.run.timedOut) cell.failure += " the rerun did not end;";
+                if (!ToolbarActive() || !RemovableWhileActive())
+                    cell.failure += " after the rerun, not offered while active;";
+                EXPECT_EQ(cell.failure, "") << "uninstall call " << index << " " << cell.call.function << " "
+                                            << cell.call.detail << ", " << CallFaultName(fault);
+                cells.push_back(cell);
+                continue;
+            }
+            if (!forGood && !UninstallProgram().empty()) {
                 const FaultRun rerun = Uninstall(CallFault::None, 0);
                 Settle();
                 if (rerun.run.timedOut) cell.failure += " the rerun did not end;";
             }
             Restart();
-            const std::string difference = Describe(removed, ToolbarFootprint());
-            if (!difference.empty()) cell.failure += " after the rerun and the next start:" + difference;
+            std::vector<std::string> expected = removed;
+            std::vector<std::string> left = ToolbarFootprint();
+            if (refused && HandsOverThroughTheCopy(cell.call)) {
+                // The system itself deleted the folder at the start: there
+                // was no copy to run, or it had no RunOnce entry to run it.
+                const auto copyLine = [](const std::string& line) { return line.rfind("temporary copy", 0) == 0; };
+                std::erase_if(expected, copyLine);
+                std::erase_if(left, copyLine);
+            }
+            const std::vector<std::string> differences = Differences(expected, left);
+            // A refused step leaves what it acts on, and nothing else; a kill
+            // leaves nothing once the rerun is done.
+            const std::string unexpected = refused ? UnrelatedLeftovers(differences, cell.call)
+                                                   : Describe(expected, left);
+            if (!unexpected.empty()) cell.failure += " after the next start:" + unexpected;
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed at the end;";
             EXPECT_EQ(cell.failure, "") << "uninstall call " << index << " " << cell.call.function << " "
                                         << cell.call.detail << ", " << CallFaultName(fault);

@@ -426,46 +426,53 @@ TEST_F(InstallTest, AMainModuleThatDoesNotRegisterIsReportedAndLeavesInsVerUnwri
 
 // ---- registry writes that fail --------------------------------------------------
 
-// The one message that tells what an install could not finish.
-Dialog Unfinished(std::vector<std::string> items) {
+// The one message that tells what an install could not finish, and what to do.
+Dialog Unfinished(std::vector<std::string> items, const std::string& whatToDo = "Run the setup again to finish the install.") {
     std::string text = "Setup could not finish these steps:";
     for (const std::string& item : items) text += "\r\n- " + item;
-    return Warning(text + "\r\nRun the setup again to finish the install.");
+    return Warning(text + "\r\n" + whatToDo);
 }
 
-TEST_F(InstallTest, AFailedWriteIsToldAtTheEndAfterEveryOtherStep) {
+TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotRemovable) {
     Begin("KInstRefused");
     const std::string base = "Software\\" + key_;
     const std::string pending = "\"C:\\temp\\uninstall.exe\" -df \"" + InstallFolderOf(key_) + "\"";
+    // Before anything is registered: the folder, with what removes the toolbar.
+    const auto notRegistered = [](Footprint& f) {
+        f = Footprint();
+        f.files = {"toolbar.ini", "uninstall.exe"};
+    };
     // Each case makes one key refuse writes (Wine honours a key's security
     // descriptor), optionally leaves an earlier uninstall's deletion pending,
-    // and says what the install tells at its end and leaves.
+    // and says what the install tells and leaves. What the toolbar works
+    // without is logged, not told: a rerun would meet the same.
     const struct {
         const char* what;
         HKEY root;
         std::string refusing;
         std::string switches;
         bool deletionPending;
-        std::vector<std::string> told;
+        std::vector<Dialog> told;
         std::function<void(Footprint&)> left;
     } cases[] = {
-        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false,
-         {"the installed version (InsVer) under HKEY_CURRENT_USER\\" + base,
-          "the first settings under HKEY_CURRENT_USER\\" + base},
+        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false, {},
          [](Footprint& f) { f.insVer.reset(), f.configCode.reset(); }},
-        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false,
-         {"the toolbar's name under HKEY_CLASSES_ROOT\\" + ClassKey(key_)},
+        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
          [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
         {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
-        // A pending deletion that stays would remove this install at the next start.
-        {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", true,
-         {"the cancelling of the deletion of " + InstallFolderOf(key_) +
-          " at the next start (run the setup again before that start)"},
-         [](Footprint&) {}},
-        {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", false,
-         {"the toolbar's entry in the list of installed programs"}, [](Footprint& f) { f.uninstallEntry = false; }},
-        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {"the scanner module tivra.dll"},
+        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {},
          [](Footprint& f) { f.scannerInstalled = false; }},
+        // A pending deletion that stays would remove this install at the next
+        // start: nothing is registered, and after that start a rerun succeeds.
+        {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", true,
+         {Unfinished({"the cancelling of the deletion of " + InstallFolderOf(key_) + " at the next start"},
+                     "Run the setup again after the next start of Windows.")},
+         [](Footprint& f) { f = Footprint(); }},
+        // Without its entry the toolbar could not be removed: nothing is registered.
+        {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", false,
+         {Unfinished({"the toolbar's entry in the list of installed programs"},
+                     "The toolbar is not installed: without that entry it could not be removed.")},
+         notRegistered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -477,7 +484,7 @@ TEST_F(InstallTest, AFailedWriteIsToldAtTheEndAfterEveryOtherStep) {
             WriteRefusingKey refusing(c.root, c.refusing);
             run = Install(package, c.switches);
         }
-        EXPECT_EQ(run.dialogs, c.told.empty() ? std::vector<Dialog>{} : std::vector<Dialog>{Unfinished(c.told)});
+        EXPECT_EQ(run.dialogs, c.told);
         Footprint expected = Complete();
         c.left(expected);
         Footprint left = Left();

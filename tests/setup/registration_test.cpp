@@ -400,13 +400,14 @@ TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
     EXPECT_EQ(GetFileVersionText(common + "\\scanner\\tivra.dll"), "2.0.0.1");
 }
 
-TEST_F(ScannerModule, UnregisteringRemovesTheMarkerLastAndOnlyOnSuccess) {
+TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregistered) {
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
+    UnfinishedWork leftovers;
 
     // Registered by this key: registration, file and marker go.
     InstallScannerModule(context_);
     ASSERT_EQ(MarkerPath(), kScannerTarget);
-    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
     EXPECT_FALSE(FileExists(kScannerTarget));
@@ -415,12 +416,12 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerLastAndOnlyOnSuccess) {
     InstallScannerModule(context_);
     {
         FailingModules failing("tivra.dll");
-        EXPECT_FALSE(UnregisterScannerModule(context_));
+        EXPECT_FALSE(UnregisterScannerModule(context_, leftovers));
     }
     EXPECT_EQ(MarkerPath(), kScannerTarget);
     EXPECT_EQ(Registered(), kScannerTarget);
     EXPECT_TRUE(FileExists(kScannerTarget));
-    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
 
@@ -428,13 +429,14 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerLastAndOnlyOnSuccess) {
     // it goes alone, and someone else's registration stays.
     InstallScannerModule(context_);
     SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
-    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_TRUE(FileExists(kScannerTarget));
     EXPECT_EQ(Registered(), kScannerTarget);
     // No marker, nothing happens.
-    EXPECT_TRUE(UnregisterScannerModule(context_));
+    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
     EXPECT_TRUE(FileExists(kScannerTarget));
+    EXPECT_EQ(leftovers, UnfinishedWork{});
 }
 
 // ---- folders ---------------------------------------------------------------------------

@@ -112,6 +112,33 @@ TEST_F(RegistryOperations, DeletesANestedKeyTreeAndLeavesItsSiblings) {
     EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, std::string(kKey) + "\\Leaf"));  // already gone
 }
 
+// Only a key or value that is not there counts as deleted: one that refuses
+// to be opened (access denied) is a failure, not "already deleted".
+TEST_F(RegistryOperations, AKeyThatRefusesToBeOpenedIsNotDeleted) {
+    const std::string guarded = std::string(kKey) + "\\Guarded";
+    SetRegString(HKEY_CURRENT_USER, guarded, "InsVer", "3");
+    {
+        WriteRefusingKey refusing(HKEY_CURRENT_USER, guarded, true);
+        const Outcome tree = DeleteRegistryTree(HKEY_CURRENT_USER, guarded);
+        EXPECT_FALSE(tree);
+        EXPECT_EQ(tree.Error(), DWORD(ERROR_ACCESS_DENIED));
+        const Outcome value = DeleteRegistryValue(HKEY_CURRENT_USER, guarded, "InsVer");
+        EXPECT_FALSE(value);
+        EXPECT_EQ(value.Error(), DWORD(ERROR_ACCESS_DENIED));
+        // Its parent cannot go either while it stays.
+        EXPECT_FALSE(DeleteRegistryTree(HKEY_CURRENT_USER, kKey));
+    }
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, guarded, "InsVer"), "3");
+    {
+        // Readable but not writable: a value it does not hold is gone already.
+        WriteRefusingKey refusing(HKEY_CURRENT_USER, guarded);
+        EXPECT_TRUE(DeleteRegistryValue(HKEY_CURRENT_USER, guarded, "Missing"));
+        EXPECT_FALSE(DeleteRegistryValue(HKEY_CURRENT_USER, guarded, "InsVer"));
+    }
+    EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, guarded));
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, guarded));
+}
+
 TEST_F(RegistryOperations, ClassesRootReadsAndWrites) {
     const std::string key = "KestrovaRegistryTest\\Marker";
     EXPECT_TRUE(WriteRegistryText(HKEY_CLASSES_ROOT, key, "", "C:\\x\\tivra.dll"));

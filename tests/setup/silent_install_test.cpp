@@ -183,7 +183,7 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
     const std::string cache = kInstallFolder + "Cache\\";
     const std::string unfinishedEntry = AsLogged(
         "Setup could not finish these steps:\r\n- the toolbar's entry in the list of installed programs\r\n"
-        "Run the setup again to finish the install.");
+        "The toolbar is not installed: without that entry it could not be removed.");
     const struct {
         const char* what;
         std::function<void(const std::string& package)> arrange;
@@ -227,12 +227,12 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
          {{"-install", "uninstall entry", std::string("write HKLM\\") + kUninstallEntry, ""},
           {"-install", "message", unfinishedEntry, kNotShown},
           {"-install", "exit code", "14", "steps are left to finish"}}},
-        // Both at once: the graver failure gives the code, and both are logged.
-        {"a registration that fails and a refused uninstall entry",
-         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, true, 13,
-         {{"-install", "message", "Cannot register SampleBar.dll", kNotShown},
-          {"-install", "message", unfinishedEntry, kNotShown},
-          {"-install", "exit code", "13", "the main module's registration failed"}}},
+        // Without its entry nothing is registered: a registration that would
+        // fail (code 13, the graver) is never tried.
+        {"a refused uninstall entry before a registration that would fail",
+         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, true, 14,
+         {{"-install", "message", unfinishedEntry, kNotShown},
+          {"-install", "exit code", "14", "steps are left to finish"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

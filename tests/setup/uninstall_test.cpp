@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "install_helpers.h"
 #include "http_recorder.h"
 #include "path_text.h"
+#include "win32/handles.h"
 
 using namespace harness;
 using namespace harness::sample_package;
@@ -141,6 +143,13 @@ protected:
         EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
         EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
         EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    }
+
+    // The next system start: Wine's boot carries out the pending deletions and
+    // runs and removes the RunOnce entries.
+    static void Restart() {
+        RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
+        ASSERT_TRUE(boot.started && !boot.timedOut);
     }
 
     std::string BrowserLog() const { return ReadFileBytes(browserLog_).value_or(""); }
@@ -311,7 +320,7 @@ TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
     ExpectEndedAtTheMainModule();
 }
 
-TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheEntryAndNoDeferredDeletion) {
+TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheFolderToTheSystemsOwnDeletionAtTheNextStart) {
     // A folder of the program's name in the temporary folder makes the copy fail.
     const std::string blocker = TempFolder() + "uninstall.exe";
     DeleteFileA(blocker.c_str());
@@ -320,18 +329,19 @@ TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheEntryAndNoDeferredDeletion) {
     RemoveTree(blocker);
     EXPECT_EQ(Seen(run), (std::vector<std::string>{
                              "[Password Required]",
-                             BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
-                             BoxLine("Can not run uninstall process!", Icon::Warning)}));
-    // Everything else is done; the entry stays, naming the program that can finish the job.
+                             BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})}));
+    // No copy to run: the system is asked to delete the folder's entries itself.
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
-    EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
-    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
     EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
 }
 
-// The message that tells what the uninstall could not finish.
+// The message that tells what the uninstall could not finish while a
+// registration stays active, asking for a rerun.
 std::string Unfinished(const std::vector<std::string>& items) {
     std::string text = "The uninstall could not finish these steps:";
     for (const std::string& item : items) text += "\r\n- " + item;
@@ -339,14 +349,22 @@ std::string Unfinished(const std::vector<std::string>& items) {
                    Icon::Warning);
 }
 
-TEST_F(Uninstall, WhatCannotBeUndoneIsToldAtTheEndAndTheEntryStaysForARerun) {
+// The message that tells what was left although nothing stays active.
+std::string Leftovers(const std::vector<std::string>& items) {
+    std::string text = "The toolbar is removed; these steps could not be done:";
+    for (const std::string& item : items) text += "\r\n- " + item;
+    return BoxLine(text + "\r\nNothing of the toolbar is active any more: running the uninstall again is not needed.",
+                   Icon::Warning);
+}
+
+TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
     const std::vector<std::string> asked = {
         "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
-    using Refusing = std::vector<std::unique_ptr<WriteRefusingKey>>;
+    using InTheWay = std::vector<std::shared_ptr<void>>;
     const auto refusing = [](std::vector<std::pair<HKEY, std::string>> keys) {
         return [keys] {
-            Refusing made;
-            for (const auto& [root, key] : keys) made.push_back(std::make_unique<WriteRefusingKey>(root, key));
+            InTheWay made;
+            for (const auto& [root, key] : keys) made.push_back(std::make_shared<WriteRefusingKey>(root, key));
             return made;
         };
     };
@@ -357,30 +375,39 @@ TEST_F(Uninstall, WhatCannotBeUndoneIsToldAtTheEndAndTheEntryStaysForARerun) {
         return seen;
     };
     // Each case puts something in the way (Wine honours a key's security
-    // descriptor) and says what is told and whether the toolbar was removed.
+    // descriptor; the fixture modules fail on request) and says what is told
+    // and whether the entry stays for a rerun.
     const struct {
         const char* what;
-        std::function<Refusing()> inTheWay;
+        std::function<InTheWay()> inTheWay;
         std::vector<std::string> seen;
-        bool removed;  // everything gone but the folder, which the next start deletes
+        bool scannerStaysRegistered;
+        bool deferredByRunOnce;  // else the system deletes the folder's entries itself
     } cases[] = {
         // The entry is ours, a subkey someone put into it included.
         {"uninstall entry holding a subkey",
          [] {
              SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
-             return Refusing();
+             return InTheWay();
          },
-         asked, true},
-        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}),
-         with(Unfinished({"the deletion of " + std::string(kInstallFolder) +
-                          " at the next start (delete that folder by hand if running the uninstall again does not "
-                          "remove it)"})),
-         false},
+         asked, false, true},
+        {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}), asked, false, false},
         {"user's key and its event key refusing writes",
          refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}),
-         with(Unfinished({std::string("the settings under HKEY_CURRENT_USER\\") + kBaseKey})), false},
+         with(Leftovers({std::string("the deletion of the settings under HKEY_CURRENT_USER\\") + kBaseKey})), false,
+         true},
         {"scanner marker refusing writes", refusing({{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}}),
-         with(Unfinished({"the unregistration of tivra.dll"})), false},
+         with(Leftovers({std::string("the deletion of the scanner marker HKEY_CLASSES_ROOT\\tivra\\") + kModuleKey})),
+         false, true},
+        // Only this one keeps the toolbar active: the entry stays for a rerun.
+        {"scanner refusing its unregistration",
+         [] {
+             SetEnvironmentVariableA("KESTROVA_FIXTURE_FAIL", "tivra.dll");
+             return InTheWay{std::shared_ptr<void>(nullptr, [](void*) {
+                 SetEnvironmentVariableA("KESTROVA_FIXTURE_FAIL", nullptr);
+             })};
+         },
+         with(Unfinished({"the unregistration of tivra.dll"})), true, true},
     };
     bool first = true;
     for (const auto& c : cases) {
@@ -394,31 +421,108 @@ TEST_F(Uninstall, WhatCannotBeUndoneIsToldAtTheEndAndTheEntryStaysForARerun) {
         ProxyThrough proxy(server.Port());
         RunResult run;
         {
-            Refusing inTheWay = c.inTheWay();
+            InTheWay inTheWay = c.inTheWay();
             run = RunUninstall(" -prompt");
         }
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(Seen(run), c.seen);
-        // Every module is unregistered and the reports are sent, whatever was in the way.
+        // Every other module is unregistered and the reports are sent, whatever was in the way.
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
-        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass), c.scannerStaysRegistered);
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
         EXPECT_TRUE(server.WaitForRequests(2, 5000));
-        // Removed: only the folder is left, for the next start. Otherwise the
-        // entry stays with the program folder, so that a rerun can finish.
-        EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), c.removed);
-        EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), !c.removed);
         EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
-        if (c.removed) continue;
+        EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), c.scannerStaysRegistered);
+        if (!c.scannerStaysRegistered) {
+            // Removed: only the folder is left, for the next start.
+            EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), c.deferredByRunOnce);
+            Restart();
+            EXPECT_FALSE(FolderExists(kInstallFolder));
+            continue;
+        }
         // Once nothing is in the way, the entry's command finishes the job.
+        EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));  // a rerun reads it
         const std::string command = *GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
         run = RunProgram(command, Answer({}), 90000);
         EXPECT_EQ(Seen(run), asked);
         EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
         EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
+    }
+}
+
+// Situations a parent meets, each of which once kept the toolbar in the list
+// for good: one uninstall removes it from the list, and the next start
+// removes everything else.
+TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) {
+    const std::string scanner = CommonFilesFolder() + "scanner\\tivra.dll";
+    const std::vector<std::string> asked = {
+        "[Password Required]", BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})};
+    const auto with = [&asked](const std::string& box) {
+        std::vector<std::string> seen = asked;
+        seen.push_back(box);
+        return seen;
+    };
+    // What a case holds while the uninstall runs: a browser's hold on a file.
+    using Held = std::optional<UniqueFileHandle>;
+    const struct {
+        const char* what;
+        std::function<Held()> arrange;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"a home address without a scheme, whose cookies the cookie store refuses",
+         [] {
+             SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", "www.example.test");
+             return Held();
+         },
+         with(Leftovers({"the expiry of the cookie samplebar_id", "the expiry of the cookie samplebar_visible"}))},
+        // Opened as a browser that loaded it holds it: no one may delete it meanwhile.
+        {"a browser holding the scanner module",
+         [&scanner] {
+             return Held(UniqueFileHandle(CreateFileA(scanner.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+         },
+         asked},
+        {"a main module whose file security software took away",
+         [] {
+             EXPECT_TRUE(DeleteFileA((std::string(kInstallFolder) + "SampleBar.dll").c_str()));
+             return Held();
+         },
+         with(Leftovers({"the unregistration of the main module SampleBar.dll, whose file is gone"}))},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!std::exchange(first, false)) {
+            CleanUp();
+            Install();
+            StoreToolbarValues();
+        }
+        HttpRecorder server;
+        ProxyThrough proxy(server.Port());
+        RunResult run;
+        {
+            Held held = c.arrange();
+            if (held) ASSERT_TRUE(*held) << "cannot hold " << scanner;
+            run = RunUninstall(" -prompt");
+            if (held) EXPECT_TRUE(FileExists(scanner));  // in use: it goes at the next start
+        }
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(Seen(run), c.seen);
+        // Gone from the list after one run; nothing asks for another.
+        EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
+        EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        Restart();
+        EXPECT_FALSE(FolderExists(kInstallFolder));
+        EXPECT_FALSE(FileExists(scanner));
     }
 }
 
