@@ -35,6 +35,14 @@ UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access, Outcom
 // A deletion of something that is not there counts as done; any other answer
 // (access denied above all) is what it is.
 bool IsNotThere(unsigned long status) { return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND; }
+// No key's name is longer than 255 characters: a path with a longer one names
+// nothing (the system answers such a name with errors of all kinds).
+bool NamesNoKey(const std::string& path) {
+    size_t start = 0;
+    for (size_t end; (end = path.find('\\', start)) != std::string::npos; start = end + 1)
+        if (end - start > 255) return true;
+    return path.size() - start > 255;
+}
 Outcome DeletionOutcome(LONG status) {
     return IsNotThere(static_cast<unsigned long>(status)) ? Outcome() : Outcome(static_cast<unsigned long>(status));
 }
@@ -126,6 +134,7 @@ Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string
 }
 
 Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name) {
+    if (NamesNoKey(WithoutLeadingBackslash(path))) return Outcome();
     Outcome opened;
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE, &opened);
     if (key) return DeletionOutcome(RegDeleteValueA(key.get(), ValueName(name)));
@@ -141,6 +150,7 @@ Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::strin
 
 Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     const std::string path = WithoutLeadingBackslash(rawPath);
+    if (NamesNoKey(path)) return Outcome();
     {
         Outcome found;
         if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL, &found))

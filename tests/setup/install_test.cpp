@@ -356,9 +356,12 @@ TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
 
         RunResult run = Install(package);
         EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning(c.message)});
+        // What registered before the end stays removable: the program, its
+        // toolbar.ini and the entry came first.
         Footprint expected;
-        expected.files = Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll"});
-        expected.bundleStarted = expected.helperRegistered = true;
+        expected.files =
+            Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll", "toolbar.ini", "uninstall.exe"});
+        expected.bundleStarted = expected.helperRegistered = expected.uninstallEntry = true;
         EXPECT_EQ(Left(), expected);
         EXPECT_EQ(ReadFileBytes(above), "beside the package");
     }
@@ -379,6 +382,19 @@ TEST_F(InstallTest, ToolbarIniAndProgramThatCannotBeCopiedAreReportedAndTheInsta
                   (std::vector<Dialog>{Warning("Cannot copy toolbar.ini"), Warning("Cannot copy uninstall.exe")}));
     }
     EXPECT_EQ(Left(), Complete());
+}
+
+// Without the program in the install folder nothing could remove what the
+// install would register: it ends after the warning, with nothing registered.
+TEST_F(InstallTest, AProgramThatCannotBeCopiedIntoAFreshFolderEndsTheInstallBeforeAnyRegistration) {
+    Begin("KInstNoProgram");
+    const std::string package = Stage(SampleIni(key_));
+    MakeFolders(InstallFolderOf(key_) + "uninstall.exe");  // a folder in the way of the copy
+    RunResult run = Install(package);
+    EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning("Cannot copy uninstall.exe")});
+    Footprint expected;
+    expected.files = Sorted({"toolbar.ini", "uninstall.exe\\"});
+    EXPECT_EQ(Left(), expected);
 }
 
 TEST_F(InstallTest, AMainModuleThatCannotBeCopiedUnderAnyNameIsReportedTwice) {

@@ -137,6 +137,12 @@ TEST_F(RegistryOperations, AKeyThatRefusesToBeOpenedIsNotDeleted) {
     }
     EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, guarded));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, guarded));
+    // A name longer than any key may have names no key: there is nothing to delete.
+    const std::string tooLong = std::string(kKey) + "\\" + std::string(300, 'k');
+    const Outcome longTree = DeleteRegistryTree(HKEY_CURRENT_USER, tooLong);
+    EXPECT_TRUE(longTree) << longTree.Error();
+    const Outcome longValue = DeleteRegistryValue(HKEY_CURRENT_USER, tooLong, "InsVer");
+    EXPECT_TRUE(longValue) << longValue.Error();
 }
 
 TEST_F(RegistryOperations, ClassesRootReadsAndWrites) {
