@@ -212,7 +212,11 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
     RegisterBundle(context);
     if (copying) {
         std::optional<std::string> copied = CopyPackageFiles(context, mainModuleName, shortfall);
-        if (!copied) return InstallOutcome::FileNotCopied;
+        if (!copied) {
+            // The list shows what the folder holds now.
+            WriteUninstallEntrySize(context, FolderSizeInKilobytes(context.installFolder));
+            return InstallOutcome::FileNotCopied;
+        }
         mainModuleName = *copied;
     }
 

@@ -152,15 +152,17 @@ bool UnregisterMainModule(const SetupContext& context, bool prompt, UnfinishedWo
 // Hands the program folder to the next start: a copy of the program in the
 // temporary folder, started once by RunOnce with -df. When either cannot be
 // made, the system is asked to delete the folder's entries at its next start
-// itself. False (after the message) when neither way works.
-bool HandProgramFolderToNextStart(const SetupContext& context, bool prompt) {
+// itself. When neither way works, the folder is named for deletion by hand in
+// `leftovers` (after the message of a copy that failed): nothing of the toolbar
+// is active any more, so it keeps no entry in the list.
+void HandProgramFolderToNextStart(const SetupContext& context, bool prompt, UnfinishedWork& leftovers) {
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
     const bool copied =
         !temporaryFolder.empty() &&
         LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
                 CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy));
-    if (copied && WriteDeferredDeletion(context, temporaryCopy)) return true;
+    if (copied && WriteDeferredDeletion(context, temporaryCopy)) return;
     // The copy would never run: it goes too.
     if (copied)
         LogCall(context, "temporary copy", {"delete at the next start ", temporaryCopy},
@@ -169,15 +171,9 @@ bool HandProgramFolderToNextStart(const SetupContext& context, bool prompt) {
     if (IsProgramFolderPath(context.programFolder) &&
         LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
                 ScheduleFolderTreeDeletionAtNextStart(context.programFolder)))
-        return true;
-    if (!copied)
-        Warn(prompt, "Can not run uninstall process!");
-    else
-        TellUnfinished(context, prompt,
-                       {"the deletion of " + context.programFolder +
-                        " at the next start (delete that folder by hand if running the uninstall again does not "
-                        "remove it)"});
-    return false;
+        return;
+    if (!copied) Warn(prompt, "Can not run uninstall process!");
+    leftovers.push_back("the deletion of " + context.programFolder + " at the next start (delete that folder by hand)");
 }
 
 // The order keeps the toolbar removable at every instant: the entry in the
@@ -252,7 +248,7 @@ void Uninstall(const SetupContext& context, bool prompt) {
         LogStep(context, "Cache folder", {"delete ", InstallCacheFolder(context)},
                 FolderDeletionOutcome(InstallCacheFolder(context)));
 
-    if (!HandProgramFolderToNextStart(context, prompt)) return;
+    HandProgramFolderToNextStart(context, prompt, leftovers);
     if (!DeleteUninstallEntry(context))
         leftovers.push_back(
             "the deletion of the toolbar's entry in the list of installed programs (the list offers to remove it)");
