@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/http_status.h"
+#include "system_dlls.h"
 
 namespace {
 
@@ -138,6 +139,11 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
         exchange.error = GetLastError();
         return exchange;
     };
+    // wininet.dll is loaded from the system folder, when first needed.
+    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) {
+        exchange.error = loaded.Error();
+        return exchange;
+    }
     // Declared in opening order, so they close request, connection, session.
     UniqueInternetHandle session = OpenInternetSession(request.agent);
     if (!session) return failed();
@@ -166,5 +172,6 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
 }
 
 Outcome ExpireCookie(const std::string& url, const std::string& name) {
+    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) return loaded;
     return Outcome::FromBool(InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry));
 }

@@ -293,7 +293,7 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
             if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
             std::vector<std::string> expected = installed;
             std::vector<std::string> left = ToolbarFootprint();
-            if (fault == CallFault::Refuse && cell.call.function == "CopyFileA" &&
+            if (fault == CallFault::Refuse && cell.call.function == "CopyFileW" &&
                 cell.call.detail == kInstallFolder + "SampleBar.dll") {
                 // A main module that cannot be written under its own name is
                 // installed as SampleBar1.dll. The rerun installs and registers
