@@ -1,6 +1,5 @@
 #include "system_dlls.h"
 
-#include <wininet.h>
 #include <winver.h>
 
 #include "wide_text.h"
@@ -37,7 +36,6 @@ HMODULE SystemDllModule(SystemDll dll) {
     if (module) __atomic_store_n(&g_systemDlls[dll], module, __ATOMIC_RELEASE);
     return module;
 }
-
 
 }  // namespace
 

@@ -737,7 +737,8 @@ TEST(KestrovaInAnyFolder, ReadsItsSettingsBesideItself) {
     const std::string plain = "kept by the toolbar";
     harness::WriteFileBytes(path, plain);
     char* result = nullptr;
-    EXPECT_EQ(TakeResult(CallSlot(object, kEncryptFile, path.c_str(), &result), result).text, "");
+    const nsresult status = CallSlot(object, kEncryptFile, path.c_str(), &result);
+    EXPECT_EQ(TakeResult(status, result).text, "");
     const auto encrypted = harness::ReadFileBytes(path);
     ASSERT_TRUE(encrypted);
     EXPECT_NE(*encrypted, plain);
