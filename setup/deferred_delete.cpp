@@ -23,12 +23,14 @@ bool LiesDirectlyIn(const WCHAR* path, const WCHAR* folder) {
     WidePath resolved[2] = {};
     const WCHAR* paths[2] = {path, folder};
     for (int k = 0; k < 2; ++k) {
-        // The folder without its trailing backslash, which would lead through a link.
+        // The folder without its trailing backslash, which would lead through
+        // a link; but a drive's root keeps it ("C:" names the drive's current folder).
         WidePath name = {};
         int end = -1;
         for (int c = 0; c < MAX_PATH && paths[k][c]; ++c)
             if (paths[k][c] == L'\\') end = c;
         if (end <= 0) return false;
+        if (end == 2 && paths[k][1] == L':') end = 3;
         for (int c = 0; c < end; ++c) name[c] = paths[k][c];
         UniqueFileHandle opened(CreateFileW(name, FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -46,6 +46,8 @@ protected:
 
     static void CleanUp() {
         RemoveSamplePackageInstall();
+        // An earlier uninstall's copy, of a test that started no next start.
+        DeleteFileA((TempFolder() + "uninstall.exe").c_str());
     }
 
     // Installs the package; then, unless `parentSetsPassword` is false, the

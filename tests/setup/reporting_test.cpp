@@ -251,7 +251,12 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
         EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
         const std::string log = ReadFileBytes(logFile).value_or("");
         if (c.getAttempted) {
-            EXPECT_EQ(log, "");
+            // A silent server's request ends at the deadline, by the system's
+            // own bound or given up there, whichever comes first.
+            const std::string givenUp =
+                " | -uninstall | reports | GET http://events.example.test | given up at the reports' deadline (3000 ms)\r\n";
+            const bool onlyGivenUp = log.size() == 20 + givenUp.size() && log.find(givenUp) == 20;
+            EXPECT_TRUE(log == "" || (!c.fetched && onlyGivenUp)) << log;
         } else {
             EXPECT_EQ(getStatus, std::nullopt);
             EXPECT_NE(log.find(" | -uninstall | reports | GET http://events.example.test | not attempted: "),
@@ -267,16 +272,45 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
 
 // Reports that the network holds, with a server that trickles its answer a
 // byte at a time or a connection that never completes, are given up at the
-// budget's deadline and the log says so. One the system still holds afterwards
-// keeps the next from starting until it has let go (its handle numbers must
-// not name the next one's): within that one's own deadline, or not at all.
+// budget's deadline and the log says so. One the system still holds keeps the
+// next from starting until it has let go (its handle numbers must not name the
+// next one's): within that one's own deadline, or not at all.
 TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
     const std::string logFile = FreshFolder("reporting-held") + "reports.log";
     context_.logFile = logFile;
     context_.commandLine.arguments = {"C:\\somewhere\\uninstall.exe", "-uninstall"};
-    constexpr unsigned long kBudget = 3000;
     const HttpReply answer{ReplyKind::Answer, 200, "ok"};
     const HttpReply trickle{ReplyKind::Trickle, 200, "ok"};
+    const auto post = [&](unsigned long budgetMs) {
+        const ReportBudget budget(context_, budgetMs);
+        return PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget);
+    };
+    {
+        HttpRecorder trickling;
+        trickling.SetReply(trickle);
+        HttpRecorder answering;
+        {
+            ProxyThrough proxy(trickling.Port());
+            EXPECT_FALSE(post(1000));
+        }
+        ProxyThrough proxy(answering.Port());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(post(1000));  // the trickle still holds the request given up
+        EXPECT_LT(MillisecondsSince(start), 2000);
+        EXPECT_EQ(answering.Requests().size(), 0u);
+        EXPECT_NE(ReadFileBytes(logFile).value_or("").find(" | reports | POST to host stats.example.test | not "
+                                                           "attempted: a request given up earlier still holds the "
+                                                           "network"),
+                  std::string::npos);
+    }
+    {
+        // The trickle has ended with its server: the system let go.
+        HttpRecorder answering;
+        ProxyThrough proxy(answering.Port());
+        EXPECT_TRUE(post(3000));
+    }
+
+    constexpr unsigned long kBudget = 3000;
     const std::string postGivenUp =
         " | -uninstall | reports | POST to host stats.example.test | given up at the reports' deadline (3000 ms)";
     const std::string getGivenUp =
@@ -292,14 +326,12 @@ TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
     } cases[] = {
         {"the statistics server trickles", trickle, answer, true, false, false, {postGivenUp, getNotAttempted}},
         {"the event address trickles", answer, trickle, true, true, true, {getGivenUp}},
-        // Last: the system holds the connection attempt given up for minutes.
         {"no connection completes", answer, answer, false, false, false, {postGivenUp, getNotAttempted}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileA(logFile.c_str());
-        // Each case with a server of its own: the trickle ends with it, and
-        // the system lets go of the request it gave up.
+        // Each case with a server of its own: the trickle ends with it.
         HttpRecorder server;
         UnconnectablePort unconnectable;
         ProxyThrough proxy(c.connects ? server.Port() : unconnectable.Port());
@@ -324,23 +356,6 @@ TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
         const std::string log = ReadFileBytes(logFile).value_or("");
         for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
     }
-
-    // The connection attempt given up last is still held: a report that
-    // follows waits for it within its own budget, and is not attempted.
-    HttpRecorder server;
-    ProxyThrough proxy(server.Port());
-    DeleteFileA(logFile.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    {
-        const ReportBudget budget(context_, 1000);
-        EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget));
-    }
-    EXPECT_LT(MillisecondsSince(start), 2000);
-    EXPECT_EQ(server.Requests().size(), 0u);
-    EXPECT_NE(ReadFileBytes(logFile).value_or("").find(
-                  " | reports | POST to host stats.example.test | not attempted: a request given up earlier still "
-                  "holds the network"),
-              std::string::npos);
     RemoveTree("C:\\reporting-held");
 }
 
