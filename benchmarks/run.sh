@@ -3,7 +3,9 @@
 # tools, side by side; medians of repeated runs. Writes docs/benchmarks.md.
 #   benchmarks/run.sh [RUNS]     (default 5 runs of each measurement)
 # Needs the win64 and win32 builds (scripts/demo.sh or the presets make them);
-# installs each into dist/<target> first and measures the installed files.
+# installs each into dist/<target> first and measures the installed files. On a
+# machine that cannot run 32-bit programs the win32 build's sizes are still
+# listed and its timed measurements are left out, with the reason.
 #
 # A further measurement is a script benchmarks/bench-NAME.sh, called once for
 # each target, win64 then win32, each in a Wine prefix of its own:
@@ -84,12 +86,20 @@ echo "| cmd /c rd /s /q | $rd | $(echo $rd_mem | tr ' ' '\n' | median) |" >> "$o
 echo "" >> "$out"
 echo "Ratio ours / rd: $(awk "BEGIN {printf \"%.2f\", $ours / $rd}") (goal: at most 1.00)" >> "$out"
 
-# Further measurements append their own sections, for each target in its own prefix.
+# Further measurements append their own sections, for each target in its own
+# prefix; the 32-bit build's only where this machine runs 32-bit programs.
 prefix32="$root/build/bench/prefix-win32"
-tools/wine/prefix.sh up "$prefix32"
+runs_32_bit=true
+why_not_32_bit=$(scripts/runs-32-bit.sh) || runs_32_bit=false
+$runs_32_bit && tools/wine/prefix.sh up "$prefix32"
 for target in win64 win32; do
     if [ ! -f "dist/$target/Kestrova.dll" ] || [ ! -d "build/$target" ]; then
         echo "warning: no $target build; its benchmarks are left out" >&2
+        continue
+    fi
+    if [ "$target" = win32 ] && ! $runs_32_bit; then
+        echo "warning: the win32 benchmarks are left out: $why_not_32_bit" >&2
+        { echo ""; echo "The 32-bit build's measurements are left out of this run: $why_not_32_bit."; } >> "$out"
         continue
     fi
     target_prefix=$prefix
@@ -99,7 +109,7 @@ for target in win64 win32; do
     done
 done
 
-tools/wine/prefix.sh down "$prefix32"
+$runs_32_bit && tools/wine/prefix.sh down "$prefix32"
 tools/wine/prefix.sh down "$prefix"
 {
     echo "# Benchmarks"

@@ -33,6 +33,10 @@ case "$machine" in
 0x14c) view=/reg:32 ;;
 *) view=/reg:64 ;;
 esac
+if [ "$view" = /reg:32 ] && ! why=$(scripts/runs-32-bit.sh); then
+    say "demo-install: $dist/uninstall.exe is a 32-bit program, and this machine cannot run one: $why" >&2
+    exit 1
+fi
 # A folder that the system names in its Windows\CurrentVersion key, in that view.
 system_folder() {
     run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion' /v "$1" $view | tr -d '\r' |

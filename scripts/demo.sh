@@ -2,18 +2,35 @@
 # The main job, shown end to end under Wine in a throwaway prefix: builds the
 # shipping 32-bit target and installs it into dist/win32, then runs the
 # installed files as a user would. DEMO_TARGET=win64 shows the 64-bit build
-# instead; DEMO_PRESETS names further presets to build (and, for win32 and
+# instead, and so does a machine that cannot run 32-bit programs (it says why
+# at the top; DEMO_TARGET=win32 there stops with that reason); DEMO_PRESETS names further presets to build (and, for win32 and
 # win64, install into dist/) beside it.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 target=${DEMO_TARGET:-win32}
 case "$target" in
-win32) view=/reg:32 ;;
-win64) view=/reg:64 ;;
+win32 | win64) ;;
 *) echo "DEMO_TARGET is win32 or win64, not $target" >&2; exit 2 ;;
 esac
 scripts/setup.sh
+# The shipping build is a 32-bit program; where this machine cannot run one,
+# the demo shows the 64-bit build, or stops when the 32-bit one was asked for.
+if [ "$target" = win32 ] && ! why=$(scripts/runs-32-bit.sh); then
+    if [ -n "${DEMO_TARGET:-}" ]; then
+        echo "The win32 demo cannot run on this machine: $why." >&2
+        echo "DEMO_TARGET=win64 bash scripts/demo.sh shows the 64-bit build." >&2
+        exit 1
+    fi
+    echo "This machine cannot run 32-bit programs: $why."
+    echo "So this demo shows the 64-bit build (dist/win64) in place of the shipping 32-bit one."
+    echo
+    target=win64
+fi
+case "$target" in
+win32) view=/reg:32 ;;
+win64) view=/reg:64 ;;
+esac
 log="$root/build/demo-build.log"
 mkdir -p "$root/build"
 for preset in "$target" ${DEMO_PRESETS:-}; do

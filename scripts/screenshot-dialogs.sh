@@ -26,6 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# A 32-bit build's driver is a 32-bit program, which not every machine runs.
+if grep -q '^CMAKE_LINKER:FILEPATH=.*i686-w64-mingw32' "$build/CMakeCache.txt" 2>/dev/null &&
+   ! why=$("$root/scripts/runs-32-bit.sh"); then
+    echo "$build is a 32-bit build, and this machine cannot run 32-bit programs: $why" >&2
+    exit 1
+fi
 for library in setup/libsetup_shell.a cipher/libcipher_setup.a cipher/libcipher_cryptoapi.a \
                cipher/core/libcipher_core.a setup/core/libsetup_core.a; do
     [ -f "$build/$library" ] || { echo "not built: $build/$library" >&2; exit 1; }

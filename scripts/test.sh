@@ -1,19 +1,25 @@
 #!/bin/sh
 # Sets up the machine, then builds and tests every preset:
 #   native  the pure core with AddressSanitizer and UndefinedBehaviorSanitizer
-#   win64   the 64-bit deliverables, their tests under Wine and static checks
 #   fuzz    a bounded libFuzzer run of every fuzz target of the pure core
+#   win64   the 64-bit deliverables, their tests under Wine and static checks
 #   win32   the 32-bit deliverables (the shipping build): the same tests under
 #           Wine's 32-bit side, and the same static checks plus the 32-bit ones
 # The deliverables of the two Windows presets are installed into dist/<preset>
 # before their tests (which check a fresh install of their own as well).
-# Ends with one line "N passed, N failed" over all presets; exits non-zero on any failure.
+# On a machine that cannot run 32-bit programs (scripts/runs-32-bit.sh says
+# why) the win32 preset is still built, installed and checked statically; its
+# Wine tests (ctest label "wine") are skipped, named and counted as skipped.
+# Ends with one line "N passed, M failed, K skipped" over all presets; exits
+# non-zero on any failure. Nothing skipped counts as passed.
 set -u
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 scripts/setup.sh || exit 1
 passed=0
 failed=0
+skipped=0
+skip_notes=""
 status=0
 for preset in native fuzz win64 win32; do
     echo "=== $preset ==="
@@ -32,8 +38,20 @@ for preset in native fuzz win64 win32; do
         fi
         ;;
     esac
+    selection=""
+    if [ "$preset" = win32 ] && ! why=$(scripts/runs-32-bit.sh); then
+        # Only the tests that start Wine are left out; every other check runs.
+        selection="-LE wine"
+        left_out=$(ctest --preset "$preset" -N -L wine | sed -n 's/^Total Tests: *//p')
+        left_out=${left_out:-0}
+        echo "Skipping the $left_out Wine tests of $preset: $why"
+        skipped=$((skipped + left_out))
+        skip_notes="${skip_notes}skipped: the $left_out Wine tests of $preset (stage \"$preset under Wine\"), because $why
+"
+    fi
     log=$(mktemp)
-    ctest --preset "$preset" 2>&1 | tee "$log"
+    # shellcheck disable=SC2086 # the selection is two words or none
+    ctest --preset "$preset" $selection 2>&1 | tee "$log"
     echo "$preset: $(( $(date +%s) - preset_started )) s to build and test"
     summary=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
     if [ -z "$summary" ]; then
@@ -49,6 +67,7 @@ for preset in native fuzz win64 win32; do
     rm -f "$log"
 done
 echo "wall time: $(( $(date +%s) - started )) s"
-echo "$passed passed, $failed failed"
+printf '%s' "$skip_notes"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] || status=1
 exit $status
