@@ -77,11 +77,13 @@ HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string b
 // Opens the session, connects, sends the request and reads the answer, on a
 // thread of its own that the caller waits for until the deadline at most.
 // There it gives the exchange up: it closes the exchange's handles, which ends
-// what WinINet still waits for, and returns; the thread ends on its own. Every
-// handle is closed before it returns or, given up, by then. An exchange waits
-// for the thread of one given up before it, within its own deadline (it is not
-// attempted when that thread outlasts it): a handle number that thread still
-// holds must not name a handle of the new exchange.
+// what WinINet still waits for where the system allows it (WinINet documents
+// it; Wine 8 lets a pending connect or a trickling answer go on), and returns;
+// the thread ends on its own once the system lets go. Every handle is closed
+// before it returns or, given up, by then. An exchange waits for the thread of
+// one given up before it, within its own deadline (it is not attempted when
+// that thread outlasts it): a handle number that thread still holds must not
+// name a handle of the new exchange.
 HttpExchange ExchangeHttp(const HttpExchangeRequest& request);
 
 // Drops the cookie `name` of the site `url` from the browser's cookie store.
