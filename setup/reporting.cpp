@@ -38,6 +38,15 @@ bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
     return false;
 }
 
+// Logs a report given up at the reports' deadline, or not attempted by then.
+void LogGivenUp(const ReportBudget* budget, const HttpExchange& exchange, LogPieces request) {
+    if (!budget || !exchange.givenUp) return;
+    LogStep(budget->context, "reports", request,
+            exchange.error == ERROR_BUSY
+                ? "not attempted: a request given up earlier still holds the network"
+                : "given up at the reports' deadline (" + std::to_string(budget->milliseconds) + " ms)");
+}
+
 }  // namespace
 
 ReportBudget::ReportBudget(const SetupContext& context, unsigned long milliseconds)
@@ -80,6 +89,7 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
     request.reply = ReplyUse::DiscardOnSuccess;
     request.budget = budget ? &budget->time : nullptr;
     const HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(budget, exchange, {"POST to host ", host});
     if (status && exchange.answered) *status = exchange.status;
     return exchange.succeeded;
 }
@@ -96,6 +106,7 @@ bool RequestEventUrl(const std::string& url, std::optional<int>* status, const R
     request.bufferSize = 8192;
     request.budget = budget ? &budget->time : nullptr;
     const HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(budget, exchange, {"GET ", AddressForLog(url)});
     if (status && exchange.answered) *status = exchange.status;
     return exchange.succeeded;
 }

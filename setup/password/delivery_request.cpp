@@ -10,6 +10,8 @@ bool PostForm(const SetupContext& context, const std::string& url, const std::st
     request.succeeded = FormPostSucceeded;
     request.reply = ReplyUse::Keep;
     request.bufferSize = 8192;
+    const TimeBudget deadline = BudgetFrom(GetTickCount64(), kPasswordDeliveryMs);
+    request.budget = &deadline;
     HttpExchange exchange = ExchangeHttp(request);
     reply = std::move(exchange.reply);
     return exchange.succeeded;

@@ -46,6 +46,8 @@ protected:
 
     static void CleanUp() {
         RemoveSamplePackageInstall();
+        // An earlier uninstall's copy, of a test that started no next start.
+        DeleteFileA((TempFolder() + "uninstall.exe").c_str());
     }
 
     // Installs the package; then, unless `parentSetsPassword` is false, the
@@ -83,13 +85,18 @@ protected:
 };
 
 TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
+    const std::vector<std::string> tempBefore = ListTree(TempFolder());
     Install();
     Uninstall();
     EXPECT_TRUE(FolderExists(kInstallFolder));  // not yet: the program in it was running
     Restart();
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));  // the copy that ran stays
+    // The copy that ran waits under another name for the start after.
+    EXPECT_FALSE(FileExists(TempFolder() + "uninstall.exe"));
+    EXPECT_EQ(ListTree(TempFolder()).size(), tempBefore.size() + 1);
+    Restart();
+    EXPECT_EQ(ListTree(TempFolder()), tempBefore);
     EXPECT_TRUE(FileExists(ProgramFilesFolder() + "Bystander\\keep.txt"));
     EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
     EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
@@ -176,6 +183,21 @@ TEST_F(Lifecycle, FoldersNamedInAnyScriptWork) {
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     RemoveTree(package);
+}
+
+// The copy that ran at one start goes at the next, while the copy of an
+// uninstall made in between runs at that very start and deletes its folder.
+TEST_F(Lifecycle, AnUninstallBetweenTwoStartsIsFinishedByTheSecond) {
+    const std::vector<std::string> tempBefore = ListTree(TempFolder());
+    Install();
+    Uninstall();
+    Restart();
+    Install();
+    Uninstall();
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+    Restart();
+    EXPECT_EQ(ListTree(TempFolder()), tempBefore);
 }
 
 TEST_F(Lifecycle, AToolbarWhoseParentSetNoPasswordIsUninstalledWithTheFallback) {
