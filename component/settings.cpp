@@ -25,15 +25,24 @@ FilePassPhrase ReadFilePassPhrase() {
     // Kestrova.ini lies beside this library, wherever the browser loaded it from.
     HMODULE self = ThisLibrary();
     if (!self) return phrase;
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
+    // The folder is named in wide characters, so any folder name works.
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return phrase;
-    char* name = path + length;
-    while (name > path && name[-1] != '\\' && name[-1] != '/' && name[-1] != ':') --name;
-    static const char kSettingsFile[] = "Kestrova.ini";
-    if (static_cast<size_t>(name - path) + sizeof kSettingsFile > MAX_PATH) return phrase;
+    wchar_t* name = path + length;
+    while (name > path && name[-1] != L'\\' && name[-1] != L'/' && name[-1] != L':') --name;
+    static const wchar_t kSettingsFile[] = L"Kestrova.ini";
+    if (static_cast<size_t>(name - path) + sizeof kSettingsFile / sizeof(wchar_t) > MAX_PATH) return phrase;
     memcpy(name, kSettingsFile, sizeof kSettingsFile);
-    GetPrivateProfileStringA("Kestrova", "FilePassPhrase", "", phrase.text, sizeof phrase.text, path);
+    // The phrase is cipher input: the bytes of the ANSI code page, at most 63
+    // of them, as the ANSI profile function gave them.
+    wchar_t wide[64];
+    const DWORD read = GetPrivateProfileStringW(L"Kestrova", L"FilePassPhrase", L"", wide, 64, path);
+    char bytes[4 * 64];
+    const int converted =
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(read), bytes, sizeof bytes, nullptr, nullptr);
+    const size_t kept = converted > 0 ? static_cast<size_t>(converted) : 0;
+    memcpy(phrase.text, bytes, kept < sizeof phrase.text ? kept : sizeof phrase.text - 1);
     return phrase;
 }
 

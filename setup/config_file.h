@@ -1,4 +1,5 @@
-// toolbar.ini, read and written through the system's profile functions.
+// toolbar.ini, read and written through the system's profile functions (wide
+// characters: any folder name; texts are UTF-8, wide_text.h).
 #pragma once
 #include <string>
 

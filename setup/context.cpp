@@ -2,22 +2,26 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "core/class_id.h"
 #include "core/command_line.h"
 #include "core/log_line.h"
 #include "core/path_text.h"
 #include "registry.h"
+#include "wide_text.h"
 
 namespace {
 
 std::string ModulePath() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return {};
-        if (length < buffer.size()) return std::string(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);
-    }
+    // Room for the longest path the system has.
+    constexpr DWORD kLongestPath = 32768;
+    auto* buffer = static_cast<wchar_t*>(malloc(kLongestPath * sizeof(wchar_t)));
+    if (!buffer) return {};
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, kLongestPath);
+    std::string path = length > 0 && length < kLongestPath ? Utf8(std::wstring_view(buffer, length)) : std::string();
+    free(buffer);
+    return path;
 }
 
 std::string LogFileOf(const ConfigFile& config, const std::string& programFolder, const JobOptions& options) {
@@ -34,7 +38,7 @@ std::string CommandLine::Argument(size_t index) const {
 }
 
 CommandLine ReadCommandLine() {
-    std::vector<std::string> split = SplitCommandLine(GetCommandLineA());
+    std::vector<std::string> split = SplitCommandLine(Utf8(GetCommandLineW()));
     CommandLine commandLine;
     commandLine.arguments.assign(1, ModulePath());
     if (split.size() > 1) commandLine.arguments.insert(commandLine.arguments.end(), split.begin() + 1, split.end());
@@ -60,7 +64,8 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, cons
     if (!IsNameWithinFolder(key) || key.find_first_of("\\/") != std::string::npos) return std::nullopt;
     context.installFolder = GetInstallFolder(context.programFolder, key);
     context.commonFilesFolder = GetCommonFilesFolder(context.programFolder);
-    context.toolbarClassId = FormatClassId(DeriveClassIdBytes(key));
+    // The class identifier is made of the module key's bytes in the ANSI code page.
+    context.toolbarClassId = FormatClassId(DeriveClassIdBytes(AnsiBytes(key)));
     context.logFile = LogFileOf(context.config, context.programFolder, options);
     return context;
 }
@@ -86,7 +91,9 @@ std::string InstallCacheFolder(const SetupContext& context) { return context.ins
 
 std::string ProgramCacheFolder(const SetupContext& context) { return context.programFolder + "Cache\\"; }
 
-std::string StoredValuePassPhrase(const SetupContext& context) { return UpperAsciiLetters(context.moduleKey); }
+std::string StoredValuePassPhrase(const SetupContext& context) {
+    return AnsiBytes(UpperAsciiLetters(context.moduleKey));
+}
 
 std::string GetInstallFolder(const std::string& programFolder, const std::string& moduleKey) {
     std::string folder = ReadRegistryText(HKEY_LOCAL_MACHINE, kWindowsCurrentVersionKey, "ProgramFilesDir");

@@ -1,7 +1,7 @@
 // What one run of the setup program works with: its command line and, for the
 // install and the uninstall, the setup context loaded once from the command
 // line, toolbar.ini beside the program and the registry, then constant and
-// passed by reference to every step.
+// passed by reference to every step. Its texts are UTF-8 (wide_text.h).
 #pragma once
 #include <optional>
 #include <string>
@@ -71,7 +71,8 @@ std::string GetBaseKey(const SetupContext& context);
 std::string InstallCacheFolder(const SetupContext& context);
 // The program folder's Cache (the package's, or the installed copy's), with a backslash.
 std::string ProgramCacheFolder(const SetupContext& context);
-// The pass phrase of the stored values: the module key with a..z raised to A..Z.
+// The pass phrase of the stored values: the module key with a..z raised to
+// A..Z, in the bytes of the ANSI code page.
 std::string StoredValuePassPhrase(const SetupContext& context);
 
 // Program Files (the machine's ProgramFilesDir when it is a plain string, else

@@ -8,6 +8,85 @@
 #include "message_box.h"
 #include "setup_log.h"
 #include "tree_deletion.h"
+#include "win32/handles.h"
+
+namespace {
+
+// Wide paths of at most MAX_PATH characters: the system's new name for the copy
+// takes no longer folder (GetTempFileNameW).
+using WidePath = WCHAR[MAX_PATH];
+
+// Whether the folder of `path` (up to its last backslash) resolves to the same
+// place as `folder`, as the system resolves both (short names and links). False
+// when either cannot be opened.
+bool LiesDirectlyIn(const WCHAR* path, const WCHAR* folder) {
+    WidePath resolved[2] = {};
+    const WCHAR* paths[2] = {path, folder};
+    for (int k = 0; k < 2; ++k) {
+        // The folder without its trailing backslash, which would lead through
+        // a link; but a drive's root keeps it ("C:" names the drive's current folder).
+        WidePath name = {};
+        int end = -1;
+        for (int c = 0; c < MAX_PATH && paths[k][c]; ++c)
+            if (paths[k][c] == L'\\') end = c;
+        if (end <= 0) return false;
+        if (end == 2 && paths[k][1] == L':') end = 3;
+        for (int c = 0; c < end; ++c) name[c] = paths[k][c];
+        UniqueFileHandle opened(CreateFileW(name, FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const DWORD length =
+            opened ? GetFinalPathNameByHandleW(opened.get(), resolved[k], MAX_PATH, FILE_NAME_NORMALIZED) : 0;
+        if (length == 0 || length >= MAX_PATH) return false;
+    }
+    for (int c = 0; c < MAX_PATH; ++c) {
+        if (resolved[0][c] != resolved[1][c]) return false;
+        if (resolved[0][c] == L'\0') return true;
+    }
+    return false;
+}
+
+std::string ForLog(const WCHAR* path) {
+    char text[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, path, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// The copy of the program that the uninstall left in the user's temporary
+// folder to run this job has its own file deleted at the next start: it
+// cannot delete itself while it runs. Only a program that lies in the
+// temporary folder itself does so, never one anywhere else (the installed
+// program run by hand with -df, or a package's), and only with the rights to
+// ask the next start for it (administrators'). It first takes its file out of
+// the way under a new name: a later uninstall puts its own copy under the
+// program's name before that start, for a deferred deletion of its own that
+// must find it there. Returns what the log says of it.
+std::string RemoveTemporaryCopyAtNextStart() {
+    WidePath program = {};
+    WidePath temporaryFolder = {};
+    const DWORD programLength = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const DWORD folderLength = GetTempPathW(MAX_PATH, temporaryFolder);
+    if (programLength == 0 || programLength >= MAX_PATH || folderLength == 0 || folderLength >= MAX_PATH)
+        return "stays: the program's or the temporary folder's path is unknown";
+    if (!LiesDirectlyIn(program, temporaryFolder)) return "stays: not a copy in the temporary folder";
+
+    WidePath moved = {};
+    if (GetTempFileNameW(temporaryFolder, L"kdf", 0, moved) == 0)
+        return "stays: no new name: " + FailureText(GetLastError());
+    if (!MoveFileExW(program, moved, MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(moved);
+        return "stays: not renamed: " + FailureText(error);
+    }
+    if (!MoveFileExW(moved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        const DWORD error = GetLastError();
+        MoveFileExW(moved, program, 0);  // back under its name, as it was
+        return "stays: the next start cannot be asked to delete it: " + FailureText(error);
+    }
+    return "renamed to " + ForLog(moved) + ", deleted at the next start";
+}
+
+}  // namespace
 
 void RunDeferredDelete(const CommandLine& commandLine) {
     const std::string folder = commandLine.Argument(2);
@@ -22,6 +101,7 @@ void RunDeferredDelete(const CommandLine& commandLine) {
         log(folder, "starting");
         DeleteFolderTree(folder);
         if (!logFile.empty()) log(folder, FolderDeletionOutcome(folder));
+        AppendLogLine(logFile, "-df", "temporary copy", {commandLine.Argument(0)}, RemoveTemporaryCopyAtNextStart());
     } else {
         log(folder, "refused: not a path in a program folder");
         if (HasSwitch(commandLine, "-prompt"))

@@ -1,5 +1,6 @@
-// File and folder helpers of the setup program. Paths are ANSI, folders end in
-// a backslash where the caller joins names to them.
+// File and folder helpers of the setup program. Paths are UTF-8, passed to the
+// system's wide-character functions (wide_text.h); folders end in a backslash
+// where the caller joins names to them.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -2,9 +2,11 @@
 
 #include <wininet.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "core/http_status.h"
+#include "system_dlls.h"
 
 namespace {
 
@@ -105,15 +107,6 @@ std::string ReadHttpReply(HINTERNET request, size_t chunkSize) {
     return reply;
 }
 
-void DiscardHttpReply(HINTERNET request, size_t chunkSize) {
-    std::string chunk(chunkSize, '\0');
-    DWORD got = 0;
-    for (unsigned long total = 0;
-         total < kReplyReadLimit && InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunkSize), &got) && got > 0;
-         total += got) {
-    }
-}
-
 }  // namespace
 
 const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
@@ -132,39 +125,149 @@ HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string b
     return request;
 }
 
-HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
-    HttpExchange exchange;
-    const auto failed = [&exchange] {
-        exchange.error = GetLastError();
-        return exchange;
-    };
-    // Declared in opening order, so they close request, connection, session.
-    UniqueInternetHandle session = OpenInternetSession(request.agent);
+namespace {
+
+// One exchange as the waiting job and the thread that runs it share it. Each
+// holds a reference and the last to let go frees it, so a thread given up on
+// never touches freed memory.
+struct SharedExchange {
+    std::atomic<int> references{2};
+    HttpExchangeRequest request;  // its budget points at `deadline`
+    TimeBudget deadline;
+    HttpExchange exchange;        // the job reads it once the thread has ended
+    // Set by the thread once exchange.answered, .status and .succeeded hold
+    // their last values, which the job may read from then on.
+    std::atomic<bool> statusKnown{false};
+    std::atomic<bool> givenUp{false};
+    // Session, connection and request. Each is closed exactly once: by
+    // whichever of the two takes it out of its place first.
+    std::atomic<HINTERNET> handles[3] = {};
+};
+
+enum HandleSlot { kSessionSlot, kConnectionSlot, kRequestSlot };
+
+void LetGo(SharedExchange* shared) {
+    if (shared->references.fetch_sub(1) == 1) delete shared;
+}
+
+// Closes the handles still in their places: request, connection, session.
+void CloseKeptHandles(SharedExchange& shared) {
+    for (int slot = kRequestSlot; slot >= kSessionSlot; --slot)
+        if (HINTERNET handle = shared.handles[slot].exchange(nullptr)) InternetCloseHandle(handle);
+}
+
+// Puts a handle just opened in its place; when the job has given the exchange
+// up meanwhile, closes it (whichever of the two sees the other's step closes
+// it) and answers null (the job no longer reads what the exchange did).
+HINTERNET KeepHandle(SharedExchange& shared, HandleSlot slot, HINTERNET handle) {
+    shared.handles[slot].store(handle);
+    if (!shared.givenUp.load()) return handle;
+    CloseKeptHandles(shared);
+    return nullptr;
+}
+
+// The exchange itself, on its own thread. Once the job has given it up, every
+// call meets closed handles and fails at once, and a handle still to be opened
+// is closed at once (KeepHandle).
+void RunExchange(SharedExchange& shared) {
+    const HttpExchangeRequest& request = shared.request;
+    HttpExchange& exchange = shared.exchange;
+    const auto failed = [&exchange] { exchange.error = GetLastError(); };
+    HINTERNET session = KeepHandle(shared, kSessionSlot, OpenInternetSession(request.agent).release());
     if (!session) return failed();
-    UniqueInternetHandle connection = ConnectHttp(session.get(), request.target.host, request.target.port);
+    HINTERNET connection = KeepHandle(
+        shared, kConnectionSlot, ConnectHttp(session, request.target.host, request.target.port).release());
     if (!connection) return failed();
-    if (request.budget) BoundWaitsWithin(connection.get(), *request.budget);
+    BoundWaitsWithin(connection, *request.budget);
     // A secure request keeps every certificate check of the platform.
-    UniqueInternetHandle opened =
-        OpenHttpRequest(connection.get(), request.verb, request.target.path, request.version,
-                        request.flags | (request.target.secure ? INTERNET_FLAG_SECURE : 0));
+    HINTERNET opened = KeepHandle(shared, kRequestSlot,
+                                  OpenHttpRequest(connection, request.verb, request.target.path, request.version,
+                                                  request.flags | (request.target.secure ? INTERNET_FLAG_SECURE : 0))
+                                      .release());
     if (!opened) return failed();
-    if (request.budget) BoundWaitsWithin(opened.get(), *request.budget);
-    if (!SendHttpRequest(opened.get(), request.headers, request.headersLength, request.body)) return failed();
+    BoundWaitsWithin(opened, *request.budget);
+    if (!SendHttpRequest(opened, request.headers, request.headersLength, request.body)) return failed();
     exchange.answered = true;
-    exchange.status = QueryHttpStatus(opened.get(), request.bufferSize);
+    exchange.status = QueryHttpStatus(opened, request.bufferSize);
     exchange.succeeded = request.succeeded && request.succeeded(exchange.status);
-    if (request.reply == ReplyUse::Keep) {
-        exchange.reply = ReadHttpReply(opened.get(), request.bufferSize);
-    } else if (request.reply == ReplyUse::Discard || exchange.succeeded) {
-        if (request.budget)
-            DiscardHttpReplyWithin(opened.get(), request.bufferSize, *request.budget);
-        else
-            DiscardHttpReply(opened.get(), request.bufferSize);
-    }
+    shared.statusKnown.store(true, std::memory_order_release);
+    if (request.reply == ReplyUse::Keep)
+        exchange.reply = ReadHttpReply(opened, request.bufferSize);
+    else if (request.reply == ReplyUse::Discard || exchange.succeeded)
+        DiscardHttpReplyWithin(opened, request.bufferSize, *request.budget);
+}
+
+DWORD WINAPI ExchangeThread(void* parameter) {
+    auto* shared = static_cast<SharedExchange*>(parameter);
+    RunExchange(*shared);
+    CloseKeptHandles(*shared);
+    LetGo(shared);
+    return 0;
+}
+
+// The thread of the last exchange given up, until it is seen to have ended.
+// Only the thread that runs the jobs starts exchanges, so only it touches this.
+UniqueKernelHandle lingeringExchange;
+
+// Whether the thread of an exchange given up earlier has ended by `deadline`.
+bool EarlierExchangeEnded(const TimeBudget& deadline) {
+    if (!lingeringExchange) return true;
+    if (WaitForSingleObject(lingeringExchange.get(), MillisecondsLeft(deadline, GetTickCount64())) != WAIT_OBJECT_0)
+        return false;
+    lingeringExchange.reset();
+    return true;
+}
+
+HttpExchange GivenUp(HttpExchange exchange, unsigned long error) {
+    exchange.givenUp = true;
+    exchange.error = error;
     return exchange;
 }
 
+}  // namespace
+
+HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
+    // wininet.dll is loaded from the system folder, when first needed.
+    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) {
+        HttpExchange exchange;
+        exchange.error = loaded.Error();
+        return exchange;
+    }
+    const TimeBudget deadline =
+        request.budget ? *request.budget : BudgetFrom(GetTickCount64(), kExchangeLimitMs);
+    if (!EarlierExchangeEnded(deadline)) return GivenUp({}, ERROR_BUSY);
+
+    auto* shared = new SharedExchange;
+    shared->request = request;
+    shared->deadline = deadline;
+    shared->request.budget = &shared->deadline;
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, ExchangeThread, shared, 0, nullptr));
+    if (!thread) {
+        HttpExchange exchange;
+        exchange.error = GetLastError();
+        delete shared;
+        return exchange;
+    }
+    if (WaitForSingleObject(thread.get(), MillisecondsLeft(deadline, GetTickCount64())) == WAIT_OBJECT_0) {
+        HttpExchange exchange = std::move(shared->exchange);
+        LetGo(shared);
+        return exchange;
+    }
+    // The deadline: closing the handles ends the calls that wait on them.
+    shared->givenUp.store(true);
+    CloseKeptHandles(*shared);
+    HttpExchange exchange;
+    if (shared->statusKnown.load(std::memory_order_acquire)) {
+        exchange.answered = shared->exchange.answered;
+        exchange.status = shared->exchange.status;
+        exchange.succeeded = shared->exchange.succeeded;
+    }
+    LetGo(shared);
+    lingeringExchange = std::move(thread);
+    return GivenUp(std::move(exchange), ERROR_TIMEOUT);
+}
+
 Outcome ExpireCookie(const std::string& url, const std::string& name) {
+    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) return loaded;
     return Outcome::FromBool(InternetSetCookieA(url.c_str(), name.c_str(), kCookieExpiry));
 }

@@ -1,8 +1,11 @@
 // The one HTTP exchange that the reports and the password delivery describe,
-// and the expiry of the toolbar's cookies. Every request gives up when the server does
-// not take the connection within kConnectTimeoutMs, or stops sending or
-// receiving for longer than kTransferTimeoutMs, so that a dead server never
-// holds the program for good.
+// and the expiry of the toolbar's cookies. Every request asks the system to
+// give up when the server does not take the connection within
+// kConnectTimeoutMs, or stops sending or receiving for longer than
+// kTransferTimeoutMs; and every exchange ends by a hard deadline whatever the
+// network does (see ExchangeHttp), for WinINet does not always keep those
+// bounds (Wine keeps neither the connect bound nor one on a server that
+// trickles its reply a byte at a time).
 #pragma once
 #include <windows.h>
 
@@ -18,6 +21,8 @@ constexpr unsigned long kTransferTimeoutMs = 20000;
 // Replies are read up to this many bytes: a server that never stops sending
 // must not hold the program.
 constexpr unsigned long kReplyReadLimit = 1024 * 1024;
+// The deadline of an exchange that is given no budget of its own.
+constexpr unsigned long kExchangeLimitMs = kConnectTimeoutMs + kTransferTimeoutMs;
 
 // "Content-Type: application/x-www-form-urlencoded\r\n" (49 characters).
 extern const char kFormContentType[];
@@ -43,29 +48,42 @@ struct HttpExchangeRequest {
     bool (*succeeded)(int status) = nullptr;  // the request's status rule (core/http_status.h)
     ReplyUse reply = ReplyUse::Discard;
     size_t bufferSize = 2048;        // for the status text and each read of the reply
-    // When given, every wait (connect, send, each read of the reply) is bounded
-    // by what is left of it, and the reply is read no longer than it lasts.
-    // (Wine 8 honours the send and receive bounds, not the connect bound.)
+    // The exchange's deadline; without one it is kExchangeLimitMs from its
+    // start. Every wait (connect, send, each read of the reply) is bounded by
+    // what is left of it, and the exchange is given up when it is spent.
     const TimeBudget* budget = nullptr;
 };
 
 // What came back: whether an answer came, its status as QueryHttpStatus reads
 // it, whether that counts as success, the reply (ReplyUse::Keep), and the
 // system's error of the step that failed (ERROR_SUCCESS when none did).
+// `givenUp`: the deadline came first (error ERROR_TIMEOUT), and an answer that
+// had come by then counts with its status, its reply not kept; or, error
+// ERROR_BUSY, an exchange given up earlier still held the network at it, and
+// nothing was sent.
 struct HttpExchange {
     bool answered = false;
     int status = 0;
     bool succeeded = false;
     std::string reply;
     unsigned long error = 0;
+    bool givenUp = false;
 };
 
 // A form POST (HTTP/1.0, reloaded, with kFormContentType) of `body` to
 // `target`; the caller adds its status rule, what becomes of the reply and a budget.
 HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body);
 
-// Opens the session, connects, sends the request and reads the answer; every
-// handle is closed again before it returns.
+// Opens the session, connects, sends the request and reads the answer, on a
+// thread of its own that the caller waits for until the deadline at most.
+// There it gives the exchange up: it closes the exchange's handles, which ends
+// what WinINet still waits for where the system allows it (WinINet documents
+// it; Wine 8 lets a pending connect or a trickling answer go on), and returns;
+// the thread ends on its own once the system lets go. Every handle is closed
+// before it returns or, given up, by then. An exchange waits for the thread of
+// one given up before it, within its own deadline (it is not attempted when
+// that thread outlasts it): a handle number that thread still holds must not
+// name a handle of the new exchange.
 HttpExchange ExchangeHttp(const HttpExchangeRequest& request);
 
 // Drops the cookie `name` of the site `url` from the browser's cookie store.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "wide_text.h"
+
 int ShowMessage(const std::string& text, const char* caption, unsigned flags) {
-    return MessageBoxA(nullptr, text.c_str(), caption, flags);
+    return MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(), flags);
 }

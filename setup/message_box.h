@@ -1,4 +1,5 @@
-// The setup program's only way to speak: a message box without an owner window.
+// The setup program's only way to speak: a message box without an owner window
+// (texts in UTF-8, shown through the wide-character function).
 #pragma once
 #include <string>
 

@@ -11,15 +11,22 @@
 #include "process.h"
 #include "registry.h"
 #include "setup_log.h"
+#include "system_dlls.h"
 #include "system_records.h"
+#include "wide_text.h"
 #include "win32/handles.h"
 
 namespace {
 
+// The system's registration tool, which both standard templates start.
+constexpr char kRegsvr32[] = "regsvr32.exe";
+static_assert(kStandardRegisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32) &&
+              kStandardUnregisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32));
+
 const char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32";
 
 Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
-    UniqueModule module(LoadLibraryA(path.c_str()));
+    UniqueModule module(LoadToolbarModule(path));
     if (!module) return Outcome::LastError();
     auto entry = reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(GetProcAddress(module.get(), entryName)));
     if (!entry) return Outcome::LastError();
@@ -41,7 +48,9 @@ bool ForEachBundleLine(const SetupContext& context, Act act) {
     const std::optional<std::string> text = ReadWholeFile(listPath);
     if (!LogCall(context, "bundle list", {"read ", listPath}, text ? Outcome() : Outcome::LastError())) return false;
     bool all = true;
-    for (const BundleLine& line : ParseBundleList(*text)) all = act(line, folder + line.moduleFileName) && all;
+    // The list is a text of the ANSI code page, as the vendor's tools write it.
+    for (const BundleLine& line : ParseBundleList(Utf8FromAnsi(*text)))
+        all = act(line, folder + line.moduleFileName) && all;
     return all;
 }
 
@@ -58,7 +67,12 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
     }
     // An unattended install shows no window, not even a command's of the package.
     const int show = context.speech == Speech::Shown ? SW_SHOW : SW_HIDE;
-    const Outcome started = StartCommand(*command, show);
+    // The standard registration starts the system's regsvr32.exe, named by
+    // its full path (a program of that name beside the setup program or in
+    // the working folder would be found first), with the command line as the
+    // template makes it. Other templates are the vendor's own commands.
+    const bool standard = commandTemplate == kStandardRegisterTemplate || commandTemplate == kStandardUnregisterTemplate;
+    const Outcome started = StartCommand(*command, show, standard ? SystemFolderPath(kRegsvr32) : std::string());
     return LogCall(context, "bundle command", {"start ", *command}, started) ||
            started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }
@@ -66,11 +80,11 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
 }  // namespace
 
 int RegisterWithRegsvr32(const std::string& modulePath) {
-    return RunHiddenAndWait("regsvr32.exe", " -s \"" + modulePath + "\"");
+    return RunHiddenAndWait(SystemFolderPath(kRegsvr32), " -s \"" + modulePath + "\"");
 }
 
 int UnregisterWithRegsvr32(const std::string& modulePath) {
-    return RunHiddenAndWait("regsvr32.exe", " -s -u \"" + modulePath + "\"");
+    return RunHiddenAndWait(SystemFolderPath(kRegsvr32), " -s -u \"" + modulePath + "\"");
 }
 
 Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
@@ -79,7 +93,7 @@ Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(
 
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
     if (!IsFile(path)) return {Unregistration::FileMissing, Outcome::Failure(ERROR_FILE_NOT_FOUND)};
-    UniqueModule module(LoadLibraryA(path.c_str()));
+    UniqueModule module(LoadToolbarModule(path));
     if (!module) {
         const Outcome loaded = Outcome::LastError();
         // Refused access or memory may be granted to a later run; a file that

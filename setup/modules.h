@@ -12,12 +12,14 @@
 // The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
 inline constexpr char kScannerFileName[] = "tivra.dll";
 
-// Runs "regsvr32.exe -s" (or "-s -u") hidden on `modulePath` and waits for it:
-// its exit code, 0 on success; -1 when it cannot be started.
+// Runs the system folder's regsvr32.exe with "-s" (or "-s -u") hidden on
+// `modulePath` and waits for it: its exit code, 0 on success; -1 when it
+// cannot be started.
 int RegisterWithRegsvr32(const std::string& modulePath);
 int UnregisterWithRegsvr32(const std::string& modulePath);
 
-// Loads the module, calls DllRegisterServer / DllUnregisterServer and unloads
+// Loads the module (LoadToolbarModule: the DLLs it needs are looked for in its
+// own folder), calls DllRegisterServer / DllUnregisterServer and unloads
 // it again in every case. Success only when the entry point returned zero; a
 // missing module or entry point, any other status (S_FALSE too) and an error
 // raised inside the call are failures, with the system's error of the load or
@@ -42,10 +44,12 @@ ModuleUnregistration UnregisterModuleIfPresent(const std::string& path);
 
 // Starts the commands of the program folder's Cache\bundle.cfg without
 // waiting, shown (hidden for an unattended install): each line's template formatted with that Cache folder + the line's
-// file name. "-" and templates that cannot be formatted start nothing. False
-// when the list could not be read or the system refused to start a command.
+// file name. "-" and templates that cannot be formatted start nothing. The
+// standard registration starts the system folder's regsvr32.exe; every other
+// template starts as its command line reads. False when the list could not be
+// read or the system refused to start a command.
 bool RegisterBundle(const SetupContext& context);
-// Starts "regsvr32.exe /u /s" for each line whose template is exactly the
+// Starts the system folder's "regsvr32.exe /u /s" for each line whose template is exactly the
 // standard registration; every other line is passed over. False as above.
 bool UnregisterBundle(const SetupContext& context);
 

@@ -4,20 +4,23 @@
 
 #include <shellapi.h>
 
+#include "wide_text.h"
 #include "win32/handles.h"
 
 int RunHiddenAndWait(const std::string& program, const std::string& parameters) {
-    SHELLEXECUTEINFOA execute{};
+    const WideText file(program);
+    const WideText wideParameters(parameters);
+    SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
     // No error box of the shell's own: a program that cannot start only gives -1.
     execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.hwnd = nullptr;
-    execute.lpVerb = "open";
-    execute.lpFile = program.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.lpDirectory = "";
+    execute.lpVerb = L"open";
+    execute.lpFile = file.c_str();
+    execute.lpParameters = wideParameters.c_str();
+    execute.lpDirectory = L"";
     execute.nShow = SW_HIDE;
-    if (!ShellExecuteExA(&execute)) return -1;
+    if (!ShellExecuteExW(&execute)) return -1;
     UniqueKernelHandle process(execute.hProcess);
     if (!process) return -1;
     DWORD waited;
@@ -28,14 +31,30 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters) 
     return static_cast<int>(exitCode);
 }
 
-Outcome StartCommand(const std::string& command, int show) {
-    if (command.empty()) return Outcome::Failure(ERROR_INVALID_PARAMETER);
-    if (command.size() > kLongestCommandLine) return Outcome::Failure(ERROR_FILENAME_EXCED_RANGE);
-    // WinExec answers 31 or less when the program did not start: the error.
-    const UINT started = WinExec(command.c_str(), static_cast<UINT>(show));
-    return started > 31 ? Outcome() : Outcome::Failure(started);
+Outcome StartCommand(const std::string& command, int show, const std::string& program) {
+    WideText line(command);
+    if (line.empty()) return Outcome::Failure(ERROR_INVALID_PARAMETER);
+    if (line.size() > kLongestCommandLine) return Outcome::Failure(ERROR_FILENAME_EXCED_RANGE);
+    // As WinExec starts a command (the program found by the system's search
+    // for a command line, unless `program` names it), with wide characters
+    // for any folder name.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION started{};
+    const WideText application(program);
+    if (!CreateProcessW(program.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &started))
+        return Outcome::LastError();
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return Outcome();
 }
 
 void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show) {
-    ShellExecuteA(nullptr, verb, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr, show);
+    const WideText wideVerb(verb ? verb : "");
+    const WideText wideParameters(parameters);
+    ShellExecuteW(nullptr, verb ? wideVerb.c_str() : nullptr, WideText(file).c_str(),
+                  parameters.empty() ? nullptr : wideParameters.c_str(), nullptr, show);
 }

@@ -5,18 +5,22 @@
 
 #include "win32/outcome.h"
 
-// Runs `program` through the shell ("open", hidden) and waits for it to end.
-// Its exit code; -1 when it cannot be started or its exit code cannot be read.
+// Runs `program` (a full path: no search finds another program of its name)
+// through the shell ("open", hidden) and waits for it to end. Its exit code;
+// -1 when it cannot be started or its exit code cannot be read.
 int RunHiddenAndWait(const std::string& program, const std::string& parameters);
 
 // The longest command line the system starts: 32,767 characters with its end.
 constexpr size_t kLongestCommandLine = 32766;
 
 // Starts `command` without waiting, its window shown as `show` says (SW_SHOW,
-// SW_HIDE); whether the system started it, and if not why. A command too long
+// SW_HIDE), as WinExec would (a bare program name is searched for as the
+// system searches a command line's program); with `program` (a full path),
+// that file is started and given `command` as its command line. Whether the
+// system started it, and if not why. A command too long
 // for a command line is not started: the system refuses it, and Wine would
 // start it cut short.
-Outcome StartCommand(const std::string& command, int show);
+Outcome StartCommand(const std::string& command, int show, const std::string& program = {});
 
 // Hands `file` (a program, a document or an address) to the shell without
 // waiting. `verb` may be null for the default action; empty parameters are none.

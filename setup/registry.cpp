@@ -1,7 +1,9 @@
 #include "registry.h"
 
-#include <cstring>
+#include <cwchar>
 #include <vector>
+
+#include "wide_text.h"
 
 namespace {
 
@@ -9,14 +11,26 @@ std::string WithoutLeadingBackslash(const std::string& path) {
     return !path.empty() && path[0] == '\\' ? path.substr(1) : path;
 }
 
-const char* ValueName(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
+// The system's form of a value name: null for the key's default value.
+struct ValueName {
+    explicit ValueName(const std::string& name) : wide(name) {}
+    operator const wchar_t*() const { return wide.empty() ? nullptr : wide.c_str(); }
+    WideText wide;
+};
+
+// A string value's data (UTF-16, `size` bytes) as UTF-8, up to its first zero
+// character; an odd last byte is no character.
+std::string TextOfData(const std::vector<wchar_t>& data, DWORD size) {
+    const size_t characters = size / sizeof(wchar_t);
+    return Utf8(std::wstring_view(data.data(), wcsnlen(data.data(), characters)));
+}
 
 // Opens the key; `status` (when given) receives what the system answered.
 UniqueRegKey OpenKey(HKEY root, const std::string& path, REGSAM access, Outcome* status = nullptr) {
     UniqueRegKey key;
     HKEY opened = nullptr;
     const Outcome answered(
-        static_cast<unsigned long>(RegOpenKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0, access, &opened)));
+        static_cast<unsigned long>(RegOpenKeyExW(root, WideText(WithoutLeadingBackslash(path)).c_str(), 0, access, &opened)));
     if (answered) key.reset(opened);
     if (status) *status = answered;
     return key;
@@ -25,7 +39,7 @@ UniqueRegKey OpenKey(HKEY root, const std::string& path, REGSAM access, Outcome*
 UniqueRegKey CreateKey(HKEY root, const std::string& path, REGSAM access, Outcome& status) {
     UniqueRegKey key;
     HKEY created = nullptr;
-    status = Outcome(static_cast<unsigned long>(RegCreateKeyExA(root, WithoutLeadingBackslash(path).c_str(), 0,
+    status = Outcome(static_cast<unsigned long>(RegCreateKeyExW(root, WideText(WithoutLeadingBackslash(path)).c_str(), 0,
                                                                 nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
                                                                 &created, nullptr)));
     if (status) key.reset(created);
@@ -57,25 +71,35 @@ UniqueRegKey OpenKeyReadOnly(HKEY root, const std::string& path) {
     return UniqueRegKey();
 }
 
-std::string ReadStringValue(HKEY key, const std::string& name) {
+namespace {
+
+// The value's text when its type is REG_SZ, or REG_EXPAND_SZ where `expandable`
+// allows it; "" otherwise.
+std::string ReadTextValue(HKEY key, const std::string& name, bool expandable) {
+    const auto isText = [expandable](DWORD type) { return type == REG_SZ || (expandable && type == REG_EXPAND_SZ); };
+    const ValueName valueName(name);
     // The value may change between the size query and the read: retry a few times.
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD type = 0;
         DWORD size = 0;
-        if (RegQueryValueExA(key, ValueName(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-        if (type != REG_SZ || size == 0) return {};
-        // One spare zero byte, so data stored without a terminator still ends.
-        std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
+        if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
+        if (!isText(type) || size == 0) return {};
+        // One spare zero character, so data stored without a terminator still ends.
+        std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
         DWORD readSize = size;
-        LONG status = RegQueryValueExA(key, ValueName(name), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data.data()), &readSize);
+        LONG status = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                       &readSize);
         if (status == ERROR_MORE_DATA) continue;
-        if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+        if (status != ERROR_SUCCESS || !isText(type)) return {};
         if (readSize > size) readSize = size;
-        return std::string(data.data(), strnlen(data.data(), readSize));
+        return TextOfData(data, readSize);
     }
     return {};
 }
+
+}  // namespace
+
+std::string ReadStringValue(HKEY key, const std::string& name) { return ReadTextValue(key, name, false); }
 
 std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);
@@ -84,31 +108,21 @@ std::string ReadRegistryText(HKEY root, const std::string& path, const std::stri
 
 std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);
-    if (!key) return {};
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExA(key.get(), ValueName(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0 ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
-    if (RegQueryValueExA(key.get(), ValueName(name), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    return std::string(data.data());
+    return key ? ReadTextValue(key.get(), name, true) : std::string();
 }
 
 bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);
-    return key && RegQueryValueExA(key.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return key && RegQueryValueExW(key.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool RegistryKeyExists(HKEY root, const std::string& path) { return bool(OpenKey(root, path, KEY_QUERY_VALUE)); }
 
 Outcome SetStringValue(HKEY key, const std::string& name, const std::string& text) {
-    return Outcome(static_cast<unsigned long>(RegSetValueExA(key, ValueName(name), 0, REG_SZ,
-                                                             reinterpret_cast<const BYTE*>(text.c_str()),
-                                                             static_cast<DWORD>(text.size() + 1))));
+    const WideText wide(text);
+    return Outcome(static_cast<unsigned long>(RegSetValueExW(key, ValueName(name), 0, REG_SZ,
+                                                             reinterpret_cast<const BYTE*>(wide.c_str()),
+                                                             static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)))));
 }
 
 Outcome WriteRegistryTexts(HKEY root, const std::string& path, std::initializer_list<NamedText> values) {
@@ -129,7 +143,7 @@ Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string
     Outcome opened;
     UniqueRegKey key = CreateKey(root, path, KEY_CREATE_SUB_KEY | KEY_SET_VALUE, opened);
     if (!key) return opened;
-    return Outcome(static_cast<unsigned long>(RegSetValueExA(key.get(), ValueName(name), 0, REG_DWORD,
+    return Outcome(static_cast<unsigned long>(RegSetValueExW(key.get(), ValueName(name), 0, REG_DWORD,
                                                              reinterpret_cast<const BYTE*>(&value), sizeof value)));
 }
 
@@ -137,13 +151,13 @@ Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::strin
     if (NamesNoKey(WithoutLeadingBackslash(path))) return Outcome();
     Outcome opened;
     UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE, &opened);
-    if (key) return DeletionOutcome(RegDeleteValueA(key.get(), ValueName(name)));
+    if (key) return DeletionOutcome(RegDeleteValueW(key.get(), ValueName(name)));
     if (IsNotThere(opened.Error())) return Outcome();
     // Refused: gone only when a key that can be read shows no such value.
     UniqueRegKey readable = OpenKeyReadOnly(root, path);
     if (readable &&
         IsNotThere(static_cast<unsigned long>(
-            RegQueryValueExA(readable.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr))))
+            RegQueryValueExW(readable.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr))))
         return Outcome();
     return opened;
 }
@@ -162,17 +176,17 @@ Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
         if (!key) return opened;
         DWORD subkeyCount = 0;
         DWORD longestName = 0;
-        if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeyCount, &longestName, nullptr, nullptr,
+        if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeyCount, &longestName, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-            std::vector<char> name(static_cast<size_t>(longestName) + 2);
+            std::vector<wchar_t> name(static_cast<size_t>(longestName) + 2);
             for (DWORD index = subkeyCount; index > 0; --index) {
                 DWORD nameSize = static_cast<DWORD>(name.size());
-                if (RegEnumKeyExA(key.get(), index - 1, name.data(), &nameSize, nullptr, nullptr, nullptr,
+                if (RegEnumKeyExW(key.get(), index - 1, name.data(), &nameSize, nullptr, nullptr, nullptr,
                                   nullptr) == ERROR_SUCCESS)
-                    (void)DeleteRegistryTree(root, path + "\\" + std::string(name.data(), nameSize));
+                    (void)DeleteRegistryTree(root, path + "\\" + Utf8(std::wstring_view(name.data(), nameSize)));
             }
         }
     }
     // A subkey left behind makes this deletion fail with the reason.
-    return DeletionOutcome(RegDeleteKeyA(root, path.c_str()));
+    return DeletionOutcome(RegDeleteKeyW(root, WideText(path).c_str()));
 }

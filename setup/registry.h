@@ -3,7 +3,8 @@
 // needs, acts and closes it again. A leading backslash in a key path is
 // dropped; an empty value name means the key's default value. Reads give the
 // empty text for anything that is not there; writes and deletions say whether
-// they succeeded.
+// they succeeded. Key paths, names and texts are UTF-8 (wide_text.h); the
+// system is asked through its wide-character functions.
 #pragma once
 #include <windows.h>
 

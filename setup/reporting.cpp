@@ -10,6 +10,7 @@
 #include "http_client.h"
 #include "registry.h"
 #include "setup_log.h"
+#include "wide_text.h"
 #include "win32/handles.h"
 
 namespace {
@@ -20,8 +21,9 @@ UtcMoment CurrentUtcMoment() {
     return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
-std::string UserValue(const std::string& path, const char* name) {
-    return ReadRegistryText(HKEY_CURRENT_USER, path, name);
+// A value of the toolbar's as the bytes it sends: the ANSI code page's.
+std::string UserValueBytes(const std::string& path, const char* name) {
+    return AnsiBytes(ReadRegistryText(HKEY_CURRENT_USER, path, name));
 }
 
 // Whether a report may start: always without a budget; with one, while at
@@ -34,6 +36,15 @@ bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
             "not attempted: " + std::to_string(left) + " ms left of the reports' " +
                 std::to_string(budget->milliseconds) + " ms");
     return false;
+}
+
+// Logs a report given up at the reports' deadline, or not attempted by then.
+void LogGivenUp(const ReportBudget* budget, const HttpExchange& exchange, LogPieces request) {
+    if (!budget || !exchange.givenUp) return;
+    LogStep(budget->context, "reports", request,
+            exchange.error == ERROR_BUSY
+                ? "not attempted: a request given up earlier still holds the network"
+                : "given up at the reports' deadline (" + std::to_string(budget->milliseconds) + " ms)");
 }
 
 }  // namespace
@@ -49,15 +60,15 @@ std::string BuildStatRecord(const SetupContext& context) {
     const std::string base = GetBaseKey(context);
     const std::string stat = base + "\\Stat";
     StatFields fields;
-    fields.id = UserValue(stat, "ID");
-    fields.barId = UserValue(base, "BarID");
+    fields.id = UserValueBytes(stat, "ID");
+    fields.barId = UserValueBytes(base, "BarID");
     fields.dateStamp = UtcDateStamp();
-    fields.agent = UserValue(stat, "Agent");
-    fields.os = UserValue(stat, "OS");
-    fields.language = UserValue(stat, "Language");
-    fields.version = UserValue(stat, "Version");
-    fields.moduleKey = context.moduleKey;
-    fields.clientId = UserValue(base, "ClientID");
+    fields.agent = UserValueBytes(stat, "Agent");
+    fields.os = UserValueBytes(stat, "OS");
+    fields.language = UserValueBytes(stat, "Language");
+    fields.version = UserValueBytes(stat, "Version");
+    fields.moduleKey = AnsiBytes(context.moduleKey);
+    fields.clientId = UserValueBytes(base, "ClientID");
     return ComposeStatRecord(fields);
 }
 
@@ -72,11 +83,13 @@ bool PostToHost(const SetupContext& context, const std::string& body, const std:
     if (body.empty() || host.empty() || path.empty()) return false;
     if (!ReportMayStart(budget, {"POST to host ", host})) return false;
     HttpExchangeRequest request =
-        FormPost("Post" + context.moduleKey, HttpTarget{host, INTERNET_DEFAULT_HTTP_PORT, path, false}, body);
+        FormPost(AnsiBytes("Post" + context.moduleKey),
+                 HttpTarget{AnsiBytes(host), INTERNET_DEFAULT_HTTP_PORT, AnsiBytes(path), false}, body);
     request.succeeded = StatPostSucceeded;
     request.reply = ReplyUse::DiscardOnSuccess;
     request.budget = budget ? &budget->time : nullptr;
     const HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(budget, exchange, {"POST to host ", host});
     if (status && exchange.answered) *status = exchange.status;
     return exchange.succeeded;
 }
@@ -86,13 +99,14 @@ bool RequestEventUrl(const std::string& url, std::optional<int>* status, const R
     if (!ReportMayStart(budget, {"GET ", AddressForLog(url)})) return false;
     HttpExchangeRequest request;
     request.agent = "Tormell";
-    request.target = SplitEventAddress(url);
+    request.target = SplitEventAddress(AnsiBytes(url));
     request.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION;
     request.succeeded = EventFetchSucceeded;
     request.reply = ReplyUse::Discard;
     request.bufferSize = 8192;
     request.budget = budget ? &budget->time : nullptr;
     const HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(budget, exchange, {"GET ", AddressForLog(url)});
     if (status && exchange.answered) *status = exchange.status;
     return exchange.succeeded;
 }

@@ -40,10 +40,11 @@ constexpr unsigned long kReportsBudgetMs = 10000;
 constexpr unsigned long kReportLeastMs = 500;
 
 // The time that reports share, from its making on: PostToHost and
-// RequestEventUrl, given one, bound every wait of their request (connect,
-// send, receive) by what is left of it, and a report that would start with
-// less than kReportLeastMs left is not attempted (it returns false, `status`
-// nullopt, and the context's log says so).
+// RequestEventUrl, given one, end by its deadline whatever the network does
+// (a report still running then is given up, and the context's log says so;
+// see ExchangeHttp), and a report that would start with less than
+// kReportLeastMs left is not attempted (it returns false, `status` nullopt,
+// and the context's log says so).
 struct ReportBudget {
     explicit ReportBudget(const SetupContext& context, unsigned long milliseconds = kReportsBudgetMs);
 

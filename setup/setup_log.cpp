@@ -4,6 +4,7 @@
 
 #include "core/log_line.h"
 #include "files.h"
+#include "wide_text.h"
 #include "win32/handles.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string Switches(const CommandLine& commandLine) {
 void AppendToFile(const std::string& path, const std::string& text) {
     // Append access alone: each write lands at the end, even when another
     // process wrote meanwhile.
-    UniqueFileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+    UniqueFileHandle file(CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
@@ -42,10 +43,10 @@ void AppendToFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 std::string FailureText(unsigned long code) {
-    char text[1024];
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    return FailureOutcome(code, std::string_view(text, length < sizeof text ? length : 0));
+    wchar_t text[1024];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, 1024, nullptr);
+    return FailureOutcome(code, Utf8(std::wstring_view(text, length < 1024 ? length : 0)));
 }
 
 void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,

@@ -4,7 +4,8 @@
 // loaded). Each line is appended on its own (the file is opened, written and
 // closed again, and others may read it meanwhile), so a crash loses nothing
 // written before it. A log that cannot be written is passed over: no message,
-// and every step goes on as it would without a log.
+// and every step goes on as it would without a log. The file is UTF-8 (no
+// byte-order mark), so paths in any script read as they are.
 //
 // What is logged: paths, switches, registry key names, module names, exit
 // codes, hosts and statuses. Never a password, a hint, a mail address, a

@@ -7,6 +7,7 @@
 
 #include "../win32/handles.h"
 #include "core/path_text.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -23,14 +24,12 @@ struct Tree {
 // its trailing backslash, which would lead through a link.
 UniqueFileHandle OpenEntry(std::string path, DWORD access) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
-    return UniqueFileHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    return UniqueFileHandle(CreateFileW(WideText(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-// Where the system resolves an open entry ("\\?\C:\..." form), or "" when it
-// cannot say. Asked in UTF-16 (one call where the ANSI form costs two) and
-// brought to the ANSI code page without best-fit look-alikes: a character the
-// code page lacks becomes "?", and a walked path holding "?" cannot be opened.
+// Where the system resolves an open entry ("\\?\C:\..." form, UTF-8), or ""
+// when it cannot say.
 std::string FinalPathOf(HANDLE entry) {
     std::vector<WCHAR> wide(MAX_PATH);
     DWORD length = 0;
@@ -41,15 +40,7 @@ std::string FinalPathOf(HANDLE entry) {
         if (length < wide.size()) break;
         wide.resize(length + 1);  // too small: `length` is the size needed
     }
-    const int wideLength = static_cast<int>(length);
-    const int size =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string path(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, path.data(), size, nullptr,
-                            nullptr) != size)
-        return {};
-    return path;
+    return Utf8(std::wstring_view(wide.data(), length));
 }
 
 // The entry at `relative` below the root, opened, when the system resolves it
@@ -78,7 +69,7 @@ std::optional<Tree> OpenTree(const std::string& folder) {
     // Asked with a trailing backslash, the system describes a link's target.
     std::string root = folder;
     while (!root.empty() && root.back() == '\\') root.pop_back();
-    const DWORD rootAttributes = GetFileAttributesA(root.c_str());
+    const DWORD rootAttributes = GetFileAttributesW(WideText(root).c_str());
     if (rootAttributes == INVALID_FILE_ATTRIBUTES || !(rootAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         IsLink(rootAttributes))
         return std::nullopt;
@@ -100,18 +91,18 @@ std::vector<std::string> WalkTree(const Tree& tree, OnFile onFile) {
     std::vector<std::string> workList{""};
     for (size_t index = 0; index < workList.size(); ++index) {
         const std::string current = workList[index];
-        WIN32_FIND_DATAA entry;
-        UniqueFindHandle find(FindFirstFileA((tree.walkedRoot + current + "*.*").c_str(), &entry));
+        WIN32_FIND_DATAW entry;
+        UniqueFindHandle find(FindFirstFileW(WideText(tree.walkedRoot + current + "*.*").c_str(), &entry));
         if (!find) continue;
         do {
-            const std::string name = entry.cFileName;
+            const std::string name = Utf8(entry.cFileName);
             if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 onFile(current + name);
             } else if (name[0] != '.' && !IsLink(entry.dwFileAttributes) &&
                        OpenEntryInTree(tree, current + name, FILE_READ_ATTRIBUTES)) {
                 workList.push_back(current + name + "\\");
             }
-        } while (FindNextFileA(find.get(), &entry));
+        } while (FindNextFileW(find.get(), &entry));
     }
     return workList;
 }
@@ -136,7 +127,7 @@ Outcome ScheduleFolderTreeDeletionAtNextStart(const std::string& folder) {
         if (!OpenEntryInTree(*tree, relative, FILE_READ_ATTRIBUTES)) return;
         std::string path = tree->walkedRoot + relative;
         if (!path.empty() && path.back() == '\\') path.pop_back();
-        scheduled &= Outcome::FromBool(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+        scheduled &= Outcome::FromBool(MoveFileExW(WideText(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     };
     const std::vector<std::string> folders = WalkTree(*tree, schedule);
     for (size_t index = folders.size(); index > 0; --index) schedule(folders[index - 1]);

@@ -17,6 +17,7 @@
 #include "setup_log.h"
 #include "system_records.h"
 #include "tree_deletion.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void ExpireToolbarCookies(const SetupContext& context, const std::string& homeUr
     for (const char* suffix : {"_id", "_visible"}) {
         const std::string name = cookiePrefix + suffix;
         if (!LogCall(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
-                     ExpireCookie(homeUrl, name)))
+                     ExpireCookie(AnsiBytes(homeUrl), AnsiBytes(name))))
             leftovers.push_back("the expiry of the cookie " + name);
     }
 }

@@ -56,8 +56,10 @@ bool IsDeletableFolder(std::string_view path) {
     return !tail.empty() && IsNameStart(tail[0]);
 }
 
-static bool IsDeviceDigit(char c) {
-    return (c >= '1' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
+// A digit 1 to 9, or a superscript one, two or three (UTF-8 C2 B9, C2 B2, C2 B3).
+static bool IsDeviceDigit(std::string_view digit) {
+    if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+    return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 bool IsDeviceName(std::string_view part) {
@@ -65,8 +67,8 @@ bool IsDeviceName(std::string_view part) {
     std::string base = UpperAsciiLetters(part.substr(0, part.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           IsDeviceDigit(base[3]);
+    return base.size() >= 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           IsDeviceDigit(std::string_view(base).substr(3));
 }
 
 bool IsNameWithinFolder(std::string_view name) {

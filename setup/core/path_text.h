@@ -28,9 +28,9 @@ bool IsDeletableFolder(std::string_view path);
 
 // Whether the system opens a file of this name (one part of a path) as a
 // device: CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (the digit also as a
-// superscript one, two or three, bytes B9, B2 and B3 of the Western ANSI code
-// page, which the system counts as digits), in any case, also with an
-// extension or with blanks before it ("NUL.txt", "com1 .log").
+// superscript one, two or three, which the system counts as digits; the name
+// is UTF-8), in any case, also with an extension or with blanks before it
+// ("NUL.txt", "com1 .log").
 bool IsDeviceName(std::string_view part);
 
 // Whether `name`, joined to a folder, names a file inside that folder: a

@@ -5,6 +5,7 @@
 #include "cipher/setup_cipher.h"
 #include "message_box.h"
 #include "registry.h"
+#include "wide_text.h"
 
 const char kDefaultPasswordServer[] =
     "http://passwords.kestrova.example:8080/web-client/PasswordController/passwordController.jsp";
@@ -14,7 +15,7 @@ namespace {
 // The plain text of a stored value; when the system gives no key that is
 // shown, and the value reads as empty.
 std::string DecodeStoredValue(const SetupContext& context, const std::string& stored) {
-    std::optional<std::string> plain = LetterPairsToText(stored, StoredValuePassPhrase(context));
+    std::optional<std::string> plain = LetterPairsToText(AnsiBytes(stored), StoredValuePassPhrase(context));
     if (!plain) ShowMessage("System error: RC4ToText SetKey", "uninstall", MB_OK);
     return plain.value_or(std::string());
 }

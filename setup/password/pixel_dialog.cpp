@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "wide_text.h"
+
 namespace {
 
 void AppendWide(std::vector<WORD>& words, const std::string& text) {
@@ -74,8 +76,9 @@ void DrawKeyPicture(HDC dc, int x, int y) {
 }
 
 void SetFormIcon(HWND form, const std::string& iconPath, UniqueIcon& icon) {
-    const DWORD attributes = GetFileAttributesA(iconPath.c_str());
+    const WideText path(iconPath);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    icon.reset(static_cast<HICON>(LoadImageA(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
+    icon.reset(static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE)));
     if (icon) SendMessageA(form, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.get()));
 }

@@ -708,6 +708,49 @@ TEST(KestrovaLifetime, TheContextGoesWithTheLastOfModuleAndObjects) {
     harness::RemoveTree(folder);
 }
 
+// The library loaded from a folder whose name the ANSI code page cannot spell
+// (Cyrillic and Chinese letters) reads its Kestrova.ini there: a file it
+// encrypts opens with the setting's pass phrase.
+TEST(KestrovaInAnyFolder, ReadsItsSettingsBesideItself) {
+    const std::string folder = harness::FreshFolder("kestrova \xD0\x97\xD0\xBE\xD1\x8F-\xE6\x9D\x8E");
+    harness::CopyFileOrFail(harness::BuildFolder() + "component\\Kestrova.dll", folder + "Kestrova.dll");
+    harness::CopyFileOrFail(harness::UnixToWindowsPath(KESTROVA_SETTINGS_FILE), folder + "Kestrova.ini");
+    char setting[64] = "";
+    GetPrivateProfileStringA("Kestrova", "FilePassPhrase", "", setting, sizeof setting,
+                             harness::UnixToWindowsPath(KESTROVA_SETTINGS_FILE).c_str());
+    ASSERT_GT(strlen(setting), 0u);
+    HMODULE library = LoadLibraryW(harness::Wide(folder + "Kestrova.dll").c_str());
+    ASSERT_NE(library, nullptr) << GetLastError();
+    GetModuleProc getModule = FindGetModule(library);
+    ASSERT_NE(getModule, nullptr);
+    ComponentManager manager;
+    StubFile file;
+    void* module = nullptr;
+    ASSERT_EQ(getModule(&manager, &file, &module), NS_OK);
+    void* factory = nullptr;
+    ASSERT_EQ(CallSlot(module, kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID, &factory), NS_OK);
+    void* object = nullptr;
+    ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &object), NS_OK);
+
+    // The file itself lies where its path is plain text, as the script names files.
+    const std::string path = harness::FreshFolder("kestrova_any_folder_data") + "notes.txt";
+    const std::string plain = "kept by the toolbar";
+    harness::WriteFileBytes(path, plain);
+    char* result = nullptr;
+    const nsresult status = CallSlot(object, kEncryptFile, path.c_str(), &result);
+    EXPECT_EQ(TakeResult(status, result).text, "");
+    const auto encrypted = harness::ReadFileBytes(path);
+    ASSERT_TRUE(encrypted);
+    EXPECT_NE(*encrypted, plain);
+    EXPECT_EQ(DecryptFileContents(path.c_str(), setting).view(), plain);
+
+    EXPECT_EQ(ReleaseSlot(object), 0u);
+    EXPECT_EQ(ReleaseSlot(factory), 0u);
+    EXPECT_EQ(ReleaseSlot(module), 0u);
+    FreeLibrary(library);
+    harness::RemoveTree(folder);
+}
+
 // A second copy of the library without its settings file: the file methods do nothing.
 TEST(KestrovaWithoutSettings, FileMethodsLeaveFilesAlone) {
     std::string folder = harness::FreshFolder("kestrova_unset");

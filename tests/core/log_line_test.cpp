@@ -98,7 +98,7 @@ TEST(ResolveLogFile, TakesAbsolutePathsAndJoinsRelativeOnesToTheProgramFolder) {
         {"AUX", ""},
         {"COM1", ""},
         {"lpt1", ""},
-        {"COM\xB9", ""},             // a superscript one is a digit to the system
+        {"COM\xC2\xB9", ""},         // a superscript one (UTF-8) is a digit to the system
         {"NUL.txt", ""},
         {"nul .log", ""},
         {"logs\\LPT3.log", ""},

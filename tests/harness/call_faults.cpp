@@ -39,6 +39,8 @@ using QueryThreadInformation = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
 struct Breakpoint {
     const WatchedFunction* function;
     BYTE original;
+    ULONG_PTR moduleBase;  // where its DLL lies
+    bool armed;            // its DLL is loaded in the program and the breakpoint set
 };
 
 struct Debuggee {
@@ -56,14 +58,36 @@ T ReadRemote(HANDLE process, ULONG_PTR address) {
     return value;
 }
 
-std::string ReadRemoteText(HANDLE process, ULONG_PTR address) {
+// A text argument: ANSI for an "A" function, UTF-16 (given here as UTF-8)
+// for a "W" one.
+std::string ReadRemoteText(HANDLE process, ULONG_PTR address, bool wide) {
     std::string text;
-    for (size_t i = 0; address && i < 300; ++i) {
-        const char c = ReadRemote<char>(process, address + i);
-        if (!c) break;
-        text += c;
+    if (!wide) {
+        for (size_t i = 0; address && i < 300; ++i) {
+            const char c = ReadRemote<char>(process, address + i);
+            if (!c) break;
+            text += c;
+        }
+        return text;
     }
+    std::wstring wideText;
+    for (size_t i = 0; address && i < 300; ++i) {
+        const wchar_t c = ReadRemote<wchar_t>(process, address + 2 * i);
+        if (!c) break;
+        wideText += c;
+    }
+    if (wideText.empty()) return text;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wideText.data(), static_cast<int>(wideText.size()), nullptr,
+                                           0, nullptr, nullptr);
+    text.resize(static_cast<size_t>(length > 0 ? length : 0));
+    WideCharToMultiByte(CP_UTF8, 0, wideText.data(), static_cast<int>(wideText.size()), text.data(), length, nullptr,
+                        nullptr);
     return text;
+}
+
+bool TakesWideText(const WatchedFunction& function) {
+    const std::string name = function.name;
+    return !name.empty() && name.back() == 'W';
 }
 
 void WriteRemoteByte(HANDLE process, ULONG_PTR address, BYTE value) {
@@ -113,11 +137,14 @@ ULONG_PTR Argument(HANDLE process, const CONTEXT& context, int index) {
 }
 
 std::string CallDetail(HANDLE process, const CONTEXT& context, const WatchedFunction& function) {
+    const bool wide = TakesWideText(function);
     if (function.textArgument > 0)
-        return ReadRemoteText(process, Argument(process, context, function.textArgument));
+        return ReadRemoteText(process, Argument(process, context, function.textArgument), wide);
     if (function.textArgument < 0) {
         const ULONG_PTR info = Argument(process, context, 1);
-        return ReadRemoteText(process, ReadRemote<ULONG_PTR>(process, info + offsetof(SHELLEXECUTEINFOA, lpParameters)));
+        static_assert(offsetof(SHELLEXECUTEINFOA, lpParameters) == offsetof(SHELLEXECUTEINFOW, lpParameters));
+        return ReadRemoteText(process, ReadRemote<ULONG_PTR>(process, info + offsetof(SHELLEXECUTEINFOW, lpParameters)),
+                              wide);
     }
     return "";
 }
@@ -193,22 +220,24 @@ const char* CallFaultName(CallFault fault) {
 
 const std::vector<WatchedFunction>& SystemChangingFunctions() {
     static const std::vector<WatchedFunction> functions = {
-        {"advapi32.dll", "RegCreateKeyExA", 9, FailureResult::Status, 2},
-        {"advapi32.dll", "RegSetValueExA", 6, FailureResult::Status, 2},
-        {"advapi32.dll", "RegDeleteValueA", 2, FailureResult::Status, 2},
-        {"advapi32.dll", "RegDeleteKeyA", 2, FailureResult::Status, 2},
-        {"kernel32.dll", "CreateDirectoryA", 2, FailureResult::False, 1},
-        {"kernel32.dll", "CopyFileA", 3, FailureResult::False, 2},
-        {"kernel32.dll", "DeleteFileA", 1, FailureResult::False, 1},
-        {"kernel32.dll", "MoveFileExA", 3, FailureResult::False, 1},
-        {"kernel32.dll", "SetFileAttributesA", 2, FailureResult::False, 1},
-        {"kernel32.dll", "WritePrivateProfileStringA", 4, FailureResult::False, 2},
+        {"advapi32.dll", "RegCreateKeyExW", 9, FailureResult::Status, 2},
+        {"advapi32.dll", "RegSetValueExW", 6, FailureResult::Status, 2},
+        {"advapi32.dll", "RegDeleteValueW", 2, FailureResult::Status, 2},
+        {"advapi32.dll", "RegDeleteKeyW", 2, FailureResult::Status, 2},
+        {"kernel32.dll", "CreateDirectoryW", 2, FailureResult::False, 1},
+        {"kernel32.dll", "CopyFileW", 3, FailureResult::False, 2},
+        {"kernel32.dll", "DeleteFileW", 1, FailureResult::False, 1},
+        {"kernel32.dll", "MoveFileExW", 3, FailureResult::False, 1},
+        {"kernel32.dll", "SetFileAttributesW", 2, FailureResult::False, 1},
+        {"kernel32.dll", "WritePrivateProfileStringW", 4, FailureResult::False, 2},
         {"kernel32.dll", "SetFileInformationByHandle", 4, FailureResult::False, 0},
-        {"kernel32.dll", "RemoveDirectoryA", 1, FailureResult::False, 1},
-        {"kernel32.dll", "LoadLibraryA", 1, FailureResult::False, 1},
-        {"kernel32.dll", "WinExec", 2, FailureResult::SmallNumber, 1},
-        {"shell32.dll", "ShellExecuteExA", 1, FailureResult::False, -1},
-        {"shell32.dll", "ShellExecuteA", 6, FailureResult::SmallNumber, 3},
+        {"kernel32.dll", "RemoveDirectoryW", 1, FailureResult::False, 1},
+        // The toolbar's modules, and the system DLLs loaded by full path when first used.
+        {"kernel32.dll", "LoadLibraryExW", 3, FailureResult::False, 1},
+        // The bundle's commands.
+        {"kernel32.dll", "CreateProcessW", 10, FailureResult::False, 2},
+        {"shell32.dll", "ShellExecuteExW", 1, FailureResult::False, -1},
+        {"shell32.dll", "ShellExecuteW", 6, FailureResult::SmallNumber, 3},
         {"wininet.dll", "HttpSendRequestA", 5, FailureResult::False, 0},
         {"wininet.dll", "InternetSetCookieA", 3, FailureResult::False, 2},
     };
@@ -226,7 +255,7 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
         HMODULE module = LoadLibraryA(function.module);
         FARPROC entry = module ? GetProcAddress(module, function.name) : nullptr;
         if (!entry) throw std::runtime_error(std::string("no function ") + function.name);
-        breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0};
+        breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0, reinterpret_cast<ULONG_PTR>(module), false};
     }
 
     FaultRun result;
@@ -250,6 +279,22 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
     ULONG_PTR killAt = 0;                    // the return address of the chosen call
     std::map<DWORD, ULONG_PTR> rearmAfterStep;  // thread -> breakpoint to put back
     const DWORD start = GetTickCount();
+
+    // Sets the breakpoints of the functions of the DLL at `moduleBase` (every
+    // loaded DLL's when 0). The program loads some DLLs only when it first
+    // needs them: theirs are set when the DLL arrives.
+    const auto arm = [&](ULONG_PTR moduleBase) {
+        for (auto& [address, breakpoint] : breakpoints) {
+            if (breakpoint.armed || (moduleBase && breakpoint.moduleBase != moduleBase)) continue;
+            if (!moduleBase && ReadRemote<WORD>(process.get(), breakpoint.moduleBase) != IMAGE_DOS_SIGNATURE) continue;
+            breakpoint.original = ReadRemote<BYTE>(process.get(), address);
+            if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
+                throw std::runtime_error(std::string(breakpoint.function->name) +
+                                         " lies elsewhere in the program under test");
+            WriteRemoteByte(process.get(), address, kBreakpointInstruction);
+            breakpoint.armed = true;
+        }
+    };
 
     const auto kill = [&] {
         if (killed) return;
@@ -288,19 +333,14 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
             break;
         case LOAD_DLL_DEBUG_EVENT:
             if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+            if (armed) arm(reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
             break;
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
             HANDLE thread = debuggee.threads[event.dwThreadId];
             if (record.ExceptionCode == EXCEPTION_BREAKPOINT && !armed) {
                 // The loader's first breakpoint: the program's imports are bound.
-                for (auto& [address, breakpoint] : breakpoints) {
-                    breakpoint.original = ReadRemote<BYTE>(process.get(), address);
-                    if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
-                        throw std::runtime_error(std::string(breakpoint.function->name) +
-                                                 " lies elsewhere in the program under test");
-                    WriteRemoteByte(process.get(), address, kBreakpointInstruction);
-                }
+                arm(0);
                 armed = true;
                 break;
             }

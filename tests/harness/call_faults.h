@@ -31,11 +31,12 @@ enum class FailureResult {
 
 struct WatchedFunction {
     const char* module;   // "advapi32.dll"
-    const char* name;     // "RegSetValueExA"
+    const char* name;     // "RegSetValueExW"
     int argumentCount;    // what a refusal pops off a 32-bit stdcall stack
     FailureResult failure;
     // The argument (from 1) whose text names what the call acts on; 0 for
-    // none; -1 for the parameters of the SHELLEXECUTEINFOA it is given.
+    // none; -1 for the parameters of the SHELLEXECUTEINFO it is given. A
+    // function whose name ends in W takes UTF-16 texts (given as UTF-8).
     int textArgument;
 };
 

@@ -14,6 +14,23 @@
 
 namespace harness {
 
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+    return text;
+}
+
 namespace {
 
 using WineDosName = WCHAR*(CDECL*)(const char*);
@@ -101,9 +118,9 @@ std::string BuildFolder() {
 }
 
 std::string TempFolder() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof buffer, buffer);
-    std::string folder(buffer, length);
+    wchar_t buffer[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    std::string folder = Utf8(std::wstring(buffer, length));
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     return folder;
 }
@@ -246,7 +263,7 @@ std::vector<std::string> RegValueNames(HKEY root, const std::string& key) {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
     MakeFolders(path.substr(0, path.find_last_of('\\')));
-    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    UniqueFileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     if (!file || !WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size())
@@ -255,7 +272,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
     UniqueFileHandle file(
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                    nullptr));
     if (!file) return std::nullopt;
     std::string bytes;
     char buffer[65536];
@@ -265,12 +283,12 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FolderExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -280,35 +298,36 @@ void MakeFolders(const std::string& path) {
     if (folder.empty() || FolderExists(folder)) return;
     size_t parent = folder.find_last_of('\\');
     if (parent != std::string::npos && parent > 2) MakeFolders(folder.substr(0, parent));
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Wide(folder).c_str(), nullptr);
 }
 
 void CopyFileOrFail(const std::string& from, const std::string& to) {
     MakeFolders(to.substr(0, to.find_last_of('\\')));
-    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) throw std::runtime_error("cannot copy " + from + " to " + to);
+    if (!CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE)) throw std::runtime_error("cannot copy " + from + " to " + to);
 }
 
 void RemoveTree(const std::string& path) {
     std::string folder = path;
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    const std::wstring wide = Wide(folder);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(folder.c_str());
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(wide.c_str());
         return;
     }
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &entry));
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find(FindFirstFileW((wide + L"\\*").c_str(), &entry));
     if (find) {
         do {
-            std::string name = entry.cFileName;
+            std::string name = Utf8(entry.cFileName);
             if (name != "." && name != "..") RemoveTree(folder + "\\" + name);
-        } while (FindNextFileA(find.get(), &entry));
+        } while (FindNextFileW(find.get(), &entry));
     }
     find.reset();
-    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryA(folder.c_str());
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(wide.c_str());
 }
 
 // Wine starts Unix programs given by their Z: path. Their exit codes do not
@@ -356,11 +375,11 @@ void RemoveLink(const std::string& link) {
 }
 
 static void ListInto(const std::string& base, const std::string& relative, std::vector<std::string>& out) {
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((base + relative + "*").c_str(), &entry));
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find(FindFirstFileW(Wide(base + relative + "*").c_str(), &entry));
     if (!find) return;
     do {
-        std::string name = entry.cFileName;
+        std::string name = Utf8(entry.cFileName);
         if (name == "." || name == "..") continue;
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             out.push_back(relative + name + "@");
@@ -370,7 +389,7 @@ static void ListInto(const std::string& base, const std::string& relative, std::
         } else {
             out.push_back(relative + name);
         }
-    } while (FindNextFileA(find.get(), &entry));
+    } while (FindNextFileW(find.get(), &entry));
 }
 
 std::vector<std::string> ListTree(const std::string& folder) {
@@ -502,12 +521,13 @@ std::vector<HWND> TopLevelDialogsOf(DWORD processId) {
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs,
                      const std::string& folder) {
     RunResult result;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+    std::wstring line = Wide(commandLine);
+    const std::wstring workingFolder = Wide(folder);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         return result;
     result.started = true;
     UniqueKernelHandle processHandle(process.hProcess);

@@ -11,6 +11,12 @@
 
 namespace harness {
 
+// Paths and command lines given to the functions below are UTF-8, passed to
+// the system's wide-character functions, so any folder name works (the
+// registry helpers take ANSI texts, as the system's A functions do).
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
 // ---- paths -------------------------------------------------------------
 std::string UnixToWindowsPath(const std::string& unixPath);
 std::string WindowsToUnixPath(const std::string& windowsPath);
@@ -130,7 +136,7 @@ struct RunResult {
 // The visible dialog windows (class #32770) of a process.
 std::vector<HWND> TopLevelDialogsOf(DWORD processId);
 
-// Runs `commandLine` (program path first) in `folder` (empty: the current one),
+// Runs `commandLine` (UTF-8, program path first) in `folder` (empty: the current one),
 // lets `handler` answer every dialog, and ends it after `timeoutMs` at most.
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,
                      const std::string& folder = "");

@@ -27,7 +27,7 @@ struct WinsockUser {
     ~WinsockUser() { WSACleanup(); }
 };
 
-SOCKET ListenOnLoopback(unsigned short& port) {
+SOCKET ListenOnLoopback(unsigned short& port, int backlog = 16) {
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET) throw std::runtime_error("socket failed");
     sockaddr_in address{};
@@ -35,7 +35,7 @@ SOCKET ListenOnLoopback(unsigned short& port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     int length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0 ||
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, backlog) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         closesocket(listener);
         throw std::runtime_error("cannot listen on 127.0.0.1");
@@ -95,6 +95,13 @@ HttpRequest ReadRequest(SOCKET client) {
         request.body.append(buffer, got);
     }
     return request;
+}
+
+// Status line, Content-Length, Connection: close, body.
+std::string AnswerBytes(const HttpReply& reply) {
+    return "HTTP/1.0 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
+           "\r\nConnection: close\r\n\r\n" + reply.body;
 }
 
 void SendAll(SOCKET client, const std::string& data) {
@@ -199,10 +206,17 @@ void HttpRecorder::Handle(UINT_PTR client) {
             return;
         }
     } else if (reply.kind == ReplyKind::Answer) {
-        SendAll(client, "HTTP/1.0 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
-                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                            "\r\nConnection: close\r\n\r\n" + reply.body);
+        SendAll(client, AnswerBytes(reply));
         shutdown(client, SD_SEND);
+    } else if (reply.kind == ReplyKind::Trickle) {
+        const std::string answer = AnswerBytes(reply);
+        const DWORD start = GetTickCount();
+        for (size_t sent = 0; sent < answer.size() && GetTickCount() - start < 120000; ++sent) {
+            if (send(client, answer.data() + sent, 1, 0) != 1) break;
+            Sleep(kTrickleIntervalMs);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) break;
+        }
     } else if (reply.kind == ReplyKind::Garbage) {
         SendAll(client, reply.body);
         shutdown(client, SD_SEND);
@@ -226,6 +240,31 @@ unsigned short ClosedLocalPort() {
     unsigned short port = 0;
     closesocket(ListenOnLoopback(port));
     return port;
+}
+
+UnconnectablePort::UnconnectablePort() {
+    static WinsockUser winsock;
+    listener_ = ListenOnLoopback(port_, 0);
+    // Connections that are never accepted fill the listener's queue; they
+    // are made without waiting, and each waits no longer than it needs to.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    for (int k = 0; k < 4; ++k) {
+        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (filler == INVALID_SOCKET) break;
+        u_long nonBlocking = 1;
+        ioctlsocket(filler, FIONBIO, &nonBlocking);
+        connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+        Sleep(50);
+    }
+}
+
+UnconnectablePort::~UnconnectablePort() {
+    for (UINT_PTR filler : fillers_) closesocket(filler);
+    closesocket(listener_);
 }
 
 ProxyThrough::ProxyThrough(unsigned short port) {

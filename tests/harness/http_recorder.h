@@ -32,7 +32,11 @@ enum class ReplyKind {
     CloseWithoutAnswer,  // reads the request, then closes the connection
     Garbage,             // answers with `body` as raw bytes, no status line, then closes
     EndlessBody,         // status, no length, then sends without end until the client goes (60 s at most)
+    Trickle,             // the Answer's bytes, one every kTrickleIntervalMs (as long as the client stays, 120 s at most)
 };
+
+// Short enough that no receive bound of the client fires between two bytes.
+constexpr DWORD kTrickleIntervalMs = 700;
 
 struct HttpReply {
     ReplyKind kind = ReplyKind::Answer;
@@ -72,6 +76,25 @@ private:
 
 // A port on 127.0.0.1 on which nothing listens (taken and given back at once).
 unsigned short ClosedLocalPort();
+
+// A port on 127.0.0.1 that never completes a connection, as behind a firewall
+// that drops packets: it listens with no room for waiting connections and
+// fills that room itself, so every further connection attempt hangs (the
+// system resends it for about two minutes) and never fails.
+class UnconnectablePort {
+public:
+    UnconnectablePort();  // throws std::runtime_error when it cannot listen
+    ~UnconnectablePort();
+    UnconnectablePort(const UnconnectablePort&) = delete;
+    UnconnectablePort& operator=(const UnconnectablePort&) = delete;
+
+    unsigned short Port() const { return port_; }
+
+private:
+    UINT_PTR listener_;
+    std::vector<UINT_PTR> fillers_;
+    unsigned short port_ = 0;
+};
 
 // Points the current user's proxy setting (Internet Settings ProxyEnable and
 // ProxyServer) at 127.0.0.1:port, so that WinINet sessions opened with the

@@ -920,7 +920,7 @@ TEST(FileListNameGuard, OnlyNamesThatStayInTheirFolderPass) {
         {"\\x.dll", false},           {"/x.dll", false},            {"\\\\server\\share\\x.dll", false},
         {"CON", false},               {"nul", false},               {"NUL.txt", false},
         {"com1", false},              {"LPT9.dll", false},          {"sub\\AUX", false},
-        {"PRN .txt", false},          {"COM\xB9.dll", false},      // a superscript one is a digit to the system
+        {"PRN .txt", false},          {"COM\xC2\xB9.dll", false},      // a superscript one is a digit to the system
     };
     for (const auto& [name, within] : cases) EXPECT_EQ(IsNameWithinFolder(name), within) << name;
 }

@@ -1,6 +1,7 @@
 // Deletion of folder trees, in process and through the real uninstall.exe -df.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -278,6 +279,80 @@ TEST(DeferredDeleteMode, RefusesOtherFoldersAndSaysSoOnlyWithPrompt) {
     }
     EXPECT_TRUE(FolderExists("C:\\Program Files"));
     RemoveTree(outside);
+}
+
+const char kSessionManagerKey[] = "System\\CurrentControlSet\\Control\\Session Manager";
+
+// The names of the files "kdf*.tmp" in the user's temporary folder.
+std::vector<std::string> RenamedCopiesInTemp() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((TempFolder() + "kdf*.tmp").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return names;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// After its deletion, the copy the uninstall leaves in the user's temporary
+// folder has the next start delete it, under a new name (the program's name
+// is free at once for a later uninstall's copy); a program anywhere else, the
+// installed one run by hand included, stays.
+TEST(DeferredDeleteMode, OnlyTheCopyInTheTemporaryFolderHasTheNextStartDeleteIt) {
+    const std::string root = "C:\\Program Files\\KestrovaDfSelf\\";
+    const auto savedPending = GetRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, "PendingFileRenameOperations");
+    const struct {
+        const char* where;
+        std::string folder;
+        bool removed;
+    } cases[] = {
+        {"the temporary folder", TempFolder(), true},
+        {"a folder in the temporary folder", TempFolder() + "kestrova-package\\", false},
+        {"a program folder", "C:\\Program Files\\KestrovaDfInstalled\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, "PendingFileRenameOperations");
+        WriteFileBytes(root + "bar.dll", "x");
+        MakeFolders(c.folder);
+        const std::string program = c.folder + "kestrova-df-self.exe";
+        CopyFileOrFail(SetupProgramBuilt(), program);
+        const std::vector<std::string> before = RenamedCopiesInTemp();
+
+        RunResult run = RunProgram(Quote(program) + " -df " + Quote(root), PressInTurn({}));
+        EXPECT_TRUE(run.started && !run.timedOut && run.dialogs.empty());
+        EXPECT_FALSE(FolderExists(root));
+        std::vector<std::string> renamed;
+        for (const std::string& name : RenamedCopiesInTemp())
+            if (std::find(before.begin(), before.end(), name) == before.end()) renamed.push_back(name);
+        const std::string pending = LowerCase(
+            GetRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, "PendingFileRenameOperations").value_or(RegValue{}).data);
+        if (c.removed) {
+            EXPECT_FALSE(FileExists(program));
+            ASSERT_EQ(renamed.size(), 1u);
+            EXPECT_EQ(ReadFileBytes(TempFolder() + renamed[0]), ReadFileBytes(SetupProgramBuilt()));
+            EXPECT_NE(pending.find(LowerCase(TempFolder() + renamed[0])), std::string::npos) << pending;
+            DeleteFileA((TempFolder() + renamed[0]).c_str());
+        } else {
+            EXPECT_TRUE(FileExists(program));
+            EXPECT_TRUE(renamed.empty());
+            EXPECT_EQ(pending, "");
+            DeleteFileA(program.c_str());
+        }
+    }
+    RemoveTree(TempFolder() + "kestrova-package");
+    RemoveTree("C:\\Program Files\\KestrovaDfInstalled");
+    if (savedPending)
+        SetRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, "PendingFileRenameOperations", savedPending->type,
+                    savedPending->data);
+    else
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kSessionManagerKey, "PendingFileRenameOperations");
 }
 
 TEST(DeferredDeleteMode, LeavesLinksToTheUsersFilesAlone) {

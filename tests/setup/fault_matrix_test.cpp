@@ -310,7 +310,7 @@ bool AsksForARerun(const std::vector<Dialog>& dialogs) {
 // The calls that hand the install folder to the next start through the
 // temporary copy: refused, the system is asked to delete the folder itself.
 bool HandsOverThroughTheCopy(const WatchedCall& call) {
-    return (call.function == "CopyFileA" && call.detail == TempFolder() + "uninstall.exe") ||
+    return (call.function == "CopyFileW" && call.detail == TempFolder() + "uninstall.exe") ||
            call.detail.find("\\RunOnce") != std::string::npos || call.detail == kModuleKey;
 }
 
@@ -375,7 +375,7 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
             if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
             std::vector<std::string> expected = installed;
             std::vector<std::string> left = ToolbarFootprint();
-            if (fault == CallFault::Refuse && cell.call.function == "CopyFileA" &&
+            if (fault == CallFault::Refuse && cell.call.function == "CopyFileW" &&
                 cell.call.detail == kInstallFolder + "SampleBar.dll") {
                 // A main module that cannot be written under its own name is
                 // installed as SampleBar1.dll. The rerun installs and registers
@@ -435,7 +435,7 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
             // A refusal keeps the entry for a rerun only while a registration
             // stays active. The one exception: the refused deletion of the entry itself.
             const bool entryDeletion =
-                cell.call.function == "RegDeleteKeyA" && cell.call.detail == kUninstallEntry;
+                cell.call.function == "RegDeleteKeyW" && cell.call.detail == kUninstallEntry;
             const bool active = ToolbarActive();
             if (refused && !active) {
                 if (!UninstallProgram().empty() && !entryDeletion)

@@ -46,6 +46,8 @@ protected:
 
     static void CleanUp() {
         RemoveSamplePackageInstall();
+        // An earlier uninstall's copy, of a test that started no next start.
+        DeleteFileA((TempFolder() + "uninstall.exe").c_str());
     }
 
     // Installs the package; then, unless `parentSetsPassword` is false, the
@@ -83,17 +85,123 @@ protected:
 };
 
 TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
+    // A start first carries out what earlier programs in this prefix handed to
+    // it (their temporary copies), so that the temporary folder holds only
+    // what this test leaves there.
+    Restart();
+    const std::vector<std::string> tempBefore = ListTree(TempFolder());
     Install();
     Uninstall();
     EXPECT_TRUE(FolderExists(kInstallFolder));  // not yet: the program in it was running
     Restart();
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));  // the copy that ran stays
+    // The copy that ran waits under another name for the start after.
+    EXPECT_FALSE(FileExists(TempFolder() + "uninstall.exe"));
+    EXPECT_EQ(ListTree(TempFolder()).size(), tempBefore.size() + 1);
+    Restart();
+    EXPECT_EQ(ListTree(TempFolder()), tempBefore);
     EXPECT_TRUE(FileExists(ProgramFilesFolder() + "Bystander\\keep.txt"));
     EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
     EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
     EXPECT_TRUE(FolderExists(CommonFilesFolder()));
+}
+
+// A REG_SZ value as UTF-8, read through the wide-character function; "" when absent.
+std::string WideRegistryText(HKEY root, const std::string& key, const std::string& name) {
+    wchar_t data[2048] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return {};
+    return Utf8(data);
+}
+
+// The user's temporary folder (TEMP and TMP), for this process and the
+// programs it starts and in the user's environment, put back when destroyed.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string& folder) {
+        for (const wchar_t* name : {L"TEMP", L"TMP"}) {
+            wchar_t old[MAX_PATH * 2] = {};
+            const DWORD length = GetEnvironmentVariableW(name, old, MAX_PATH * 2);
+            saved_.push_back({name, std::wstring(old, length < MAX_PATH * 2 ? length : 0),
+                              GetRegValue(HKEY_CURRENT_USER, "Environment", Utf8(name))});
+            SetEnvironmentVariableW(name, Wide(folder).c_str());
+            const std::wstring value = Wide(folder);
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+                RegCloseKey(key);
+            }
+        }
+    }
+    ~TemporaryFolderSetting() {
+        for (const Saved& saved : saved_) {
+            SetEnvironmentVariableW(saved.name, saved.environment.empty() ? nullptr : saved.environment.c_str());
+            if (saved.registry)
+                SetRegValue(HKEY_CURRENT_USER, "Environment", Utf8(saved.name), saved.registry->type, saved.registry->data);
+            else
+                DeleteRegValue(HKEY_CURRENT_USER, "Environment", Utf8(saved.name));
+        }
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    struct Saved {
+        const wchar_t* name;
+        std::wstring environment;
+        std::optional<RegValue> registry;
+    };
+    std::vector<Saved> saved_;
+};
+
+// The package and the user's temporary folder in folders whose names the
+// ANSI code page cannot spell (Cyrillic and Chinese letters): the whole life
+// goes as anywhere else, and the log names them readably (UTF-8).
+TEST_F(Lifecycle, FoldersNamedInAnyScriptWork) {
+    const std::string letters = "\xD0\x97\xD0\xBE\xD1\x8F-\xE6\x9D\x8E";  // Zoya and Li, in their scripts
+    const std::string package = FreshFolder("lifecycle " + letters);
+    CopyTree(package_, package);
+    const std::string temporary = FreshFolder("temp " + letters);
+    const TemporaryFolderSetting temporarySetting(temporary);
+    const std::string log = package + "setup " + letters + ".log";
+
+    RunResult install = RunProgram(Quote(package + "uninstall.exe") + " -install -log " + Quote(log), PressInTurn({}), 60000);
+    ASSERT_TRUE(install.started && !install.timedOut);
+    ASSERT_TRUE(install.dialogs.empty()) << install.dialogs.front().ToString();
+    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "SampleBar.dll"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "DisplayName"), "Sample Bar");
+    const std::string logText = ReadFileBytes(log).value_or("");
+    EXPECT_NE(logText.find("| start | " + package + "uninstall.exe -install -log " + log), std::string::npos) << logText;
+    EXPECT_NE(logText.find("settings loaded from " + package + "toolbar.ini"), std::string::npos) << logText;
+
+    SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
+    Uninstall();
+    const std::string copy = temporary + "uninstall.exe";
+    EXPECT_TRUE(FileExists(copy));
+    EXPECT_EQ(WideRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
+              Quote(copy) + " -df " + Quote(kInstallFolder));
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    RemoveTree(package);
+}
+
+// The copy that ran at one start goes at the next, while the copy of an
+// uninstall made in between runs at that very start and deletes its folder.
+TEST_F(Lifecycle, AnUninstallBetweenTwoStartsIsFinishedByTheSecond) {
+    const std::vector<std::string> tempBefore = ListTree(TempFolder());
+    Install();
+    Uninstall();
+    Restart();
+    Install();
+    Uninstall();
+    Restart();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+    Restart();
+    EXPECT_EQ(ListTree(TempFolder()), tempBefore);
 }
 
 TEST_F(Lifecycle, AToolbarWhoseParentSetNoPasswordIsUninstalledWithTheFallback) {

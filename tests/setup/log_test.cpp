@@ -179,7 +179,11 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-uninstall", "end", "", "job over"},
         {"-df", "delete folder", installed, "starting"},
         {"-df", "delete folder", installed, "gone"},
+        {"-df", "temporary copy", TempFolder() + "uninstall.exe", ""},
     });
+    const std::string dfCopy = lines.empty() ? "" : lines.back().outcome;
+    EXPECT_EQ(dfCopy.rfind("renamed to " + TempFolder() + "kdf", 0), 0u) << dfCopy;
+    EXPECT_NE(dfCopy.find(".tmp, deleted at the next start"), std::string::npos) << dfCopy;
     // The three jobs follow each other, and no step failed.
     for (size_t k = 1; k < lines.size(); ++k) EXPECT_LE(lines[k - 1].time, lines[k].time) << Printed(lines);
     for (const LogLine& line : lines) EXPECT_EQ(line.outcome.rfind("failed", 0), std::string::npos) << line.ToString();

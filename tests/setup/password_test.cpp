@@ -677,12 +677,34 @@ TEST_F(PasswordDialogs, SecurePostFormSpeaksTlsAndKeepsCertificateChecks) {
     }
 }
 
-TEST_F(PasswordDialogs, PostFormGivesUpOnASilentServer) {
-    server_.recorder.SetReply({ReplyKind::NeverAnswer, 0, ""});
-    std::string reply;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(PostForm(context_, "http://p.example.test/send", "a=b", reply));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTransferTimeoutMs + 10000));
+// Whatever the password server or the network does, the delivery ends within
+// its bound (the dialog waits for it meanwhile).
+TEST_F(PasswordDialogs, PostFormEndsWithinItsBoundWhateverTheNetworkDoes) {
+    UnconnectablePort unconnectable;
+    const struct {
+        const char* what;
+        HttpReply reply;
+        bool connects;
+    } cases[] = {
+        {"a server that never answers", {ReplyKind::NeverAnswer, 0, ""}, true},
+        {"a server that trickles its answer", {ReplyKind::Trickle, 200, "sent"}, true},
+        // Last: the connection attempt given up may hold its thread for minutes.
+        {"no connection completes", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A server of its own: the trickle ends with it, and the system lets
+        // go of the request given up before the next case.
+        HttpRecorder server;
+        server.SetReply(c.reply);
+        ProxyThrough proxy(c.connects ? server.Port() : unconnectable.Port());
+        std::string reply;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(PostForm(context_, "http://p.example.test/send", "a=b", reply));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(kPasswordDeliveryMs + 1000));
+        EXPECT_GT(took, std::chrono::milliseconds(kPasswordDeliveryMs - 1000)) << "the server did not hold it";
+    }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST_F(RegistryOperations, ReadsOnlyStringValuesWhateverTheirStoredSize) {
         {"binary", REG_BINARY, "abc", ""},
         {"dword", REG_DWORD, std::string("\x01\0\0\0", 4), ""},
         {"", REG_SZ, std::string("default\0", 8), "default"},
-        {"high", REG_SZ, std::string("\xE9\xFF\x80\0", 4), "\xE9\xFF\x80"},
+        // Stored through the ANSI function (code page 1252), read as UTF-8.
+        {"high", REG_SZ, std::string("\xE9\xFF\x80\0", 4), "\xC3\xA9\xC3\xBF\xE2\x82\xAC"},
     };
     for (const auto& c : cases) SetRegValue(HKEY_CURRENT_USER, kKey, c.name, c.type, c.stored);
     for (const auto& c : cases) {
@@ -65,6 +66,13 @@ TEST_F(RegistryOperations, WritesStringValuesWithTheirZeroCountedAndCreatesKeys)
     EXPECT_TRUE(WriteRegistryTexts(HKEY_CURRENT_USER, kKey, {{"Empty", ""}, {"Other", "o"}}));
     EXPECT_EQ(GetRegValue(HKEY_CURRENT_USER, kKey, "Empty")->data, std::string("\0", 1));
     EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kKey, "Other"), "o");
+
+    // Text the code page spells is stored as the ANSI function stores it, byte for byte.
+    EXPECT_TRUE(WriteRegistryText(HKEY_CURRENT_USER, kKey, "Caf\xC3\xA9 \xE2\x82\xAC", "na\xC3\xAFve \xC3\xBC"));
+    auto high = GetRegValue(HKEY_CURRENT_USER, kKey, "Caf\xE9 \x80");
+    ASSERT_TRUE(high);
+    EXPECT_EQ(high->data, std::string("na\xEFve \xFC\0", 8));
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, kKey, "Caf\xC3\xA9 \xE2\x82\xAC"), "na\xC3\xAFve \xC3\xBC");
 }
 
 TEST_F(RegistryOperations, WritesThatCannotBeMadeSaySo) {

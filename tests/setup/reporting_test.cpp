@@ -251,7 +251,12 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
         EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
         const std::string log = ReadFileBytes(logFile).value_or("");
         if (c.getAttempted) {
-            EXPECT_EQ(log, "");
+            // A silent server's request ends at the deadline, by the system's
+            // own bound or given up there, whichever comes first.
+            const std::string givenUp =
+                " | -uninstall | reports | GET http://events.example.test | given up at the reports' deadline (3000 ms)\r\n";
+            const bool onlyGivenUp = log.size() == 20 + givenUp.size() && log.find(givenUp) == 20;
+            EXPECT_TRUE(log == "" || (!c.fetched && onlyGivenUp)) << log;
         } else {
             EXPECT_EQ(getStatus, std::nullopt);
             EXPECT_NE(log.find(" | -uninstall | reports | GET http://events.example.test | not attempted: "),
@@ -265,6 +270,95 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
     RemoveTree("C:\\reporting-budget");
 }
 
+// Reports that the network holds, with a server that trickles its answer a
+// byte at a time or a connection that never completes, are given up at the
+// budget's deadline and the log says so. One the system still holds keeps the
+// next from starting until it has let go (its handle numbers must not name the
+// next one's): within that one's own deadline, or not at all.
+TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
+    const std::string logFile = FreshFolder("reporting-held") + "reports.log";
+    context_.logFile = logFile;
+    context_.commandLine.arguments = {"C:\\somewhere\\uninstall.exe", "-uninstall"};
+    const HttpReply answer{ReplyKind::Answer, 200, "ok"};
+    const HttpReply trickle{ReplyKind::Trickle, 200, "ok"};
+    const auto post = [&](unsigned long budgetMs) {
+        const ReportBudget budget(context_, budgetMs);
+        return PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget);
+    };
+    {
+        HttpRecorder trickling;
+        trickling.SetReply(trickle);
+        HttpRecorder answering;
+        {
+            ProxyThrough proxy(trickling.Port());
+            EXPECT_FALSE(post(1000));
+        }
+        ProxyThrough proxy(answering.Port());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(post(1000));  // the trickle still holds the request given up
+        EXPECT_LT(MillisecondsSince(start), 2000);
+        EXPECT_EQ(answering.Requests().size(), 0u);
+        EXPECT_NE(ReadFileBytes(logFile).value_or("").find(" | reports | POST to host stats.example.test | not "
+                                                           "attempted: a request given up earlier still holds the "
+                                                           "network"),
+                  std::string::npos);
+    }
+    {
+        // The trickle has ended with its server: the system let go.
+        HttpRecorder answering;
+        ProxyThrough proxy(answering.Port());
+        EXPECT_TRUE(post(3000));
+    }
+
+    constexpr unsigned long kBudget = 3000;
+    const std::string postGivenUp =
+        " | -uninstall | reports | POST to host stats.example.test | given up at the reports' deadline (3000 ms)";
+    const std::string getGivenUp =
+        " | -uninstall | reports | GET http://events.example.test | given up at the reports' deadline (3000 ms)";
+    const std::string getNotAttempted = " | -uninstall | reports | GET http://events.example.test | not attempted: ";
+    const struct {
+        const char* name;
+        HttpReply post, get;
+        bool connects;
+        bool posted;
+        bool getAttempted;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"the statistics server trickles", trickle, answer, true, false, false, {postGivenUp, getNotAttempted}},
+        {"the event address trickles", answer, trickle, true, true, true, {getGivenUp}},
+        {"no connection completes", answer, answer, false, false, false, {postGivenUp, getNotAttempted}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(logFile.c_str());
+        // Each case with a server of its own: the trickle ends with it.
+        HttpRecorder server;
+        UnconnectablePort unconnectable;
+        ProxyThrough proxy(c.connects ? server.Port() : unconnectable.Port());
+        bool posted = false;
+        bool fetched = true;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const ReportBudget budget(context_, kBudget);
+            server.SetReply(c.post);
+            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget);
+            server.SetReply(c.get);
+            fetched = RequestEventUrl("http://events.example.test/e?id=5", nullptr, &budget);
+        }
+        const long long took = MillisecondsSince(start);
+        std::cout << "      " << c.name << ": both reports " << took << " ms\n";
+        EXPECT_EQ(posted, c.posted);
+        EXPECT_FALSE(fetched);
+        EXPECT_GE(took, static_cast<long long>(kBudget) - 300);
+        EXPECT_LT(took, static_cast<long long>(kBudget) + 1000);
+        EXPECT_EQ(RequestsWithVerb(server, "POST"), c.connects ? 1u : 0u);
+        EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
+        const std::string log = ReadFileBytes(logFile).value_or("");
+        for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    RemoveTree("C:\\reporting-held");
+}
+
 }  // namespace
 
 namespace {
@@ -274,10 +368,12 @@ namespace sample = harness::sample_package;
 const char kReportsLogFolder[] = "C:\\kestrova-reports\\";
 const char kPassword[] = "Tr0ub4dor &3";
 
-// How one uninstall went: its run, how long it took, its log.
+// How one uninstall went: its run, how long it took (in all, and from the
+// password's OK on), its log.
 struct TimedUninstall {
     RunResult run;
     long long milliseconds = 0;
+    long long afterPasswordMs = 0;
     std::string log;
 };
 
@@ -304,7 +400,8 @@ protected:
         RemoveTree(kReportsLogFolder);
     }
 
-    static TimedUninstall InstallAndUninstall(const HttpReply& reply, bool statisticsServer) {
+    // `connects`: false, no connection to any server completes.
+    static TimedUninstall InstallAndUninstall(const HttpReply& reply, bool statisticsServer, bool connects = true) {
         CleanUp();
         MakeFolders(kReportsLogFolder);
         const std::string logFile = std::string(kReportsLogFolder) + "setup.log";
@@ -326,16 +423,20 @@ protected:
 
         HttpRecorder server;
         server.SetReply(reply);
-        ProxyThrough proxy(server.Port());
+        UnconnectablePort unconnectable;
+        ProxyThrough proxy(connects ? server.Port() : unconnectable.Port());
         const auto command = GetRegString(HKEY_LOCAL_MACHINE, sample::kUninstallEntry, "UninstallString");
         EXPECT_TRUE(command);
         const auto start = std::chrono::steady_clock::now();
-        timed.run = RunProgram(command.value_or(""), [](const Dialog& dialog) {
+        auto passwordGiven = start;
+        timed.run = RunProgram(command.value_or(""), [&passwordGiven](const Dialog& dialog) {
             const bool password = dialog.caption == "Password Required";
             if (password) SetFirstEditText(dialog.window, kPassword);
             PressButton(dialog.window, password ? IDOK : IDYES);
+            if (password) passwordGiven = std::chrono::steady_clock::now();
         }, 120000);
         timed.milliseconds = MillisecondsSince(start);
+        timed.afterPasswordMs = MillisecondsSince(passwordGiven);
         timed.log = ReadFileBytes(logFile).value_or("");
         return timed;
     }
@@ -391,6 +492,31 @@ TEST_F(UninstallReports, SilentServersHoldTheUninstallForTheReportsBudgetAtMost)
         EXPECT_LT(longer, static_cast<long long>(kReportsBudgetMs) + 3000);
         EXPECT_GT(longer, static_cast<long long>(kReportsBudgetMs) - 3000) << "the servers were not silent";
         EXPECT_NE(silent.log.find(c.expectedLine), std::string::npos) << silent.log;
+    }
+}
+
+// A statistics server that trickles its answer a byte at a time, or a network
+// on which no connection completes (a firewall that drops packets): the
+// uninstall still finishes, the toolbar gone from the list, well within 20 s
+// of the password's OK.
+TEST_F(UninstallReports, SlowNetworksEndTheUninstallSoonAfterThePassword) {
+    const struct {
+        const char* name;
+        HttpReply reply;
+        bool connects;
+    } cases[] = {
+        {"the servers trickle their answers", {ReplyKind::Trickle, 200, "ok"}, true},
+        {"no connection completes", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TimedUninstall slow = InstallAndUninstall(c.reply, true, c.connects);
+        ExpectFinished(slow);
+        std::cout << "      " << c.name << ": " << slow.afterPasswordMs << " ms after the password\n";
+        EXPECT_LT(slow.afterPasswordMs, 20000);
+        EXPECT_NE(slow.log.find("| reports | POST to host stats.example.test | given up at the reports' deadline"),
+                  std::string::npos)
+            << slow.log;
     }
 }
 
