@@ -137,7 +137,8 @@ TEST_F(Planting, NothingPlantedIsLoadedOrStartedFromInstallToTheNextStart) {
     const RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000, working_);
     ASSERT_TRUE(boot.started && !boot.timedOut);
     EXPECT_FALSE(FolderExists(kInstallFolder));
-    EXPECT_TRUE(FileExists(temp_ + "uninstall.exe"));
+    // The copy ran from there: it has handed itself, under another name, to the start after.
+    EXPECT_FALSE(FileExists(temp_ + "uninstall.exe"));
 
     for (const std::string& folder : {package_, working_, temp_}) EXPECT_EQ(Traces(folder), std::vector<std::string>{}) << folder;
 }

@@ -85,6 +85,10 @@ protected:
 };
 
 TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
+    // A start first carries out what earlier programs in this prefix handed to
+    // it (their temporary copies), so that the temporary folder holds only
+    // what this test leaves there.
+    Restart();
     const std::vector<std::string> tempBefore = ListTree(TempFolder());
     Install();
     Uninstall();
