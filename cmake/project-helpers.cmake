@@ -32,7 +32,13 @@ endfunction()
 # the system walks them to dispatch any exception, the entry-point guard's too
 # (and without them GCC there falls back to SJLJ exceptions, which
 # slim_runtime.cpp refuses).
-set(SLIM_CODE_OPTIONS -fno-exceptions -fno-rtti)
+#
+# For size (-Os) GCC folds each constructor's variants into one body and
+# specialises functions to their callers (IPA-SRA). Both make private copies,
+# one per object, also of the library's inline functions, which the linker
+# would otherwise keep once: every object of the setup program carried its own
+# std::string constructors and allocation helper, about 8 KB on win64.
+set(SLIM_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-declone-ctor-dtor -fno-ipa-sra)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   list(APPEND SLIM_CODE_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
 endif()

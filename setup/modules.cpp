@@ -35,10 +35,13 @@ Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
     return status == S_OK ? Outcome() : Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0);
 }
 
-// Calls `act(line, modulePath)` for each line of the bundle list, in file
-// order; true when every call answered true.
-template <typename Act>
-bool ForEachBundleLine(const SetupContext& context, Act act) {
+// What is done with one line of the bundle list; true when it went well.
+using BundleLineAct = bool (*)(const SetupContext& context, const BundleLine& line, const std::string& modulePath);
+
+// Calls `act` for each line of the bundle list, in file order; true when
+// every call answered true. A plain function, not a template: one copy of
+// the walk serves the install and the uninstall.
+bool ForEachBundleLine(const SetupContext& context, BundleLineAct act) {
     const std::string folder = ProgramCacheFolder(context);
     const std::string listPath = folder + "bundle.cfg";
     if (!IsFile(listPath)) {
@@ -50,7 +53,7 @@ bool ForEachBundleLine(const SetupContext& context, Act act) {
     bool all = true;
     // The list is a text of the ANSI code page, as the vendor's tools write it.
     for (const BundleLine& line : ParseBundleList(Utf8FromAnsi(*text)))
-        all = act(line, folder + line.moduleFileName) && all;
+        all = act(context, line, folder + line.moduleFileName) && all;
     return all;
 }
 
@@ -117,14 +120,16 @@ ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
 }
 
 bool RegisterBundle(const SetupContext& context) {
-    return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
+    return ForEachBundleLine(context, [](const SetupContext& context, const BundleLine& line,
+                                         const std::string& modulePath) {
         return line.commandTemplate == kNothingToRunTemplate ||
                StartBundleCommand(context, line.commandTemplate, modulePath);
     });
 }
 
 bool UnregisterBundle(const SetupContext& context) {
-    return ForEachBundleLine(context, [&context](const BundleLine& line, const std::string& modulePath) {
+    return ForEachBundleLine(context, [](const SetupContext& context, const BundleLine& line,
+                                         const std::string& modulePath) {
         return line.commandTemplate != kStandardRegisterTemplate ||
                StartBundleCommand(context, kStandardUnregisterTemplate, modulePath);
     });
