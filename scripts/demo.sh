@@ -112,7 +112,15 @@ else
     echo "$program_files\\SampleBar\\ is gone; $program_files holds:"
     ls "$drive_c/$program_files_here" | sed 's/^/  /'
 fi
-echo "The temporary copy that ran stays: $(cd "$drive_c" && find users -name uninstall.exe | head -n 1)"
+# The copy that ran from the temporary folder handed itself, under a name of
+# its own, to the start after.
+temporary_copy() { (cd "$drive_c" && find users -path '*/Temp/*' \( -name uninstall.exe -o -name 'kdf*.tmp' \) | head -n 1); }
+echo "The temporary copy that ran waits, renamed, for the start after: $(temporary_copy)"
+echo
+echo "=== The start after that ==="
+run wineboot -r
+left=$(temporary_copy)
+echo "The temporary copy: ${left:-gone}"
 echo
 echo "The password dialogs, as a person sees them: docs/password-dialog.png and docs/delivery-dialog.png"
 echo "(made by scripts/screenshot-dialogs.sh under Xvfb)."
