@@ -13,6 +13,8 @@
 #include "wide_text.h"
 #include "win32/handles.h"
 
+#include <cstddef>
+
 namespace {
 
 UtcMoment CurrentUtcMoment() {
@@ -26,6 +28,10 @@ std::string UserValueBytes(const std::string& path, const char* name) {
     return AnsiBytes(ReadRegistryText(HKEY_CURRENT_USER, path, name));
 }
 
+// A count of milliseconds as text, through the conversion of size_t, which
+// the setup program has for its counts anyway: one copy of it in each build.
+std::string MillisecondsText(unsigned long milliseconds) { return std::to_string(std::size_t{milliseconds}); }
+
 // Whether a report may start: always without a budget; with one, while at
 // least kReportLeastMs of it is left. Logs the request that is not attempted.
 bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
@@ -33,8 +39,8 @@ bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
     const unsigned long left = MillisecondsLeft(budget->time, GetTickCount64());
     if (left >= kReportLeastMs) return true;
     LogStep(budget->context, "reports", request,
-            "not attempted: " + std::to_string(left) + " ms left of the reports' " +
-                std::to_string(budget->milliseconds) + " ms");
+            "not attempted: " + MillisecondsText(left) + " ms left of the reports' " +
+                MillisecondsText(budget->milliseconds) + " ms");
     return false;
 }
 
@@ -44,7 +50,7 @@ void LogGivenUp(const ReportBudget* budget, const HttpExchange& exchange, LogPie
     LogStep(budget->context, "reports", request,
             exchange.error == ERROR_BUSY
                 ? "not attempted: a request given up earlier still holds the network"
-                : "given up at the reports' deadline (" + std::to_string(budget->milliseconds) + " ms)");
+                : "given up at the reports' deadline (" + MillisecondsText(budget->milliseconds) + " ms)");
 }
 
 }  // namespace
