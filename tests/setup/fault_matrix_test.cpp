@@ -283,6 +283,9 @@ std::vector<std::string> Differences(const std::vector<std::string>& expected, c
 bool Concerns(const std::string& line, const WatchedCall& call) {
     if (call.detail.empty()) return false;
     if (line.find(call.detail) != std::string::npos) return true;
+    // The network library refused, the cookies cannot be expired (the reports
+    // leave nothing behind).
+    if (call.detail.ends_with("\\wininet.dll") && line.find(": cookie ") != std::string::npos) return true;
     if (call.function.rfind("Reg", 0) != 0) return false;
     for (std::string key = call.detail; key.find('\\') != std::string::npos;) {
         key.erase(key.rfind('\\'));
