@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "setup_log.h"
 #include "tree_deletion.h"
+#include "wide_text.h"
 #include "win32/handles.h"
 
 namespace {
@@ -46,12 +47,6 @@ bool LiesDirectlyIn(const WCHAR* path, const WCHAR* folder) {
     return false;
 }
 
-std::string ForLog(const WCHAR* path) {
-    char text[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, path, -1, text, sizeof text, nullptr, nullptr);
-    return text;
-}
-
 // The copy of the program that the uninstall left in the user's temporary
 // folder to run this job has its own file deleted at the next start: it
 // cannot delete itself while it runs. Only a program that lies in the
@@ -83,7 +78,7 @@ std::string RemoveTemporaryCopyAtNextStart() {
         MoveFileExW(moved, program, 0);  // back under its name, as it was
         return "stays: the next start cannot be asked to delete it: " + FailureText(error);
     }
-    return "renamed to " + ForLog(moved) + ", deleted at the next start";
+    return "renamed to " + Utf8(moved) + ", deleted at the next start";
 }
 
 }  // namespace
