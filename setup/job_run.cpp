@@ -54,6 +54,11 @@ void TellWhatIsLeft(JobRun& job, std::string_view rerun) {
     if (!job.leftovers.empty()) TellLeft(job, "left", job.leftovers, texts.leftovers, texts.nothingToRerun);
 }
 
+void TellFromPasswordDialog(const SetupContext& context, const std::string& text, const char* caption) {
+    LogStep(context, "message", {text}, MessageFate(Speech::Shown));
+    ShowMessage(text, caption, MB_OK);
+}
+
 void TellWithoutContext(const CommandLine& commandLine, const std::string& logFile, Speech speech,
                         const std::string& text, const char* caption, bool warningIcon) {
     AppendLogLine(logFile, commandLine.Argument(1), "message", {text}, MessageFate(speech));

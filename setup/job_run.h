@@ -44,6 +44,11 @@ bool OpensWindows(const JobRun& job);
 // else the leftovers alone, asking for nothing.
 void TellWhatIsLeft(JobRun& job, std::string_view rerun = {});
 
+// A message of the password dialogs, shown with or without -prompt, as the
+// password dialog itself is (OK button, `caption`, no icon); logged as every
+// message is.
+void TellFromPasswordDialog(const SetupContext& context, const std::string& text, const char* caption);
+
 // The message of a job without a context (one whose context could not be
 // loaded, or -df): a line of the job named by argument 1 in `logFile` ("" for
 // none), and a box with `caption`, the OK button and, when `warningIcon`, the

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "cipher/setup_cipher.h"
-#include "message_box.h"
+#include "job_run.h"
 #include "registry.h"
 #include "wide_text.h"
 
@@ -16,7 +16,7 @@ namespace {
 // shown, and the value reads as empty.
 std::string DecodeStoredValue(const SetupContext& context, const std::string& stored) {
     std::optional<std::string> plain = LetterPairsToText(AnsiBytes(stored), StoredValuePassPhrase(context));
-    if (!plain) ShowMessage("System error: RC4ToText SetKey", "uninstall", MB_OK);
+    if (!plain) TellFromPasswordDialog(context, "System error: RC4ToText SetKey", "uninstall");
     return plain.value_or(std::string());
 }
 

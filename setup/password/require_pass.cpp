@@ -1,6 +1,6 @@
 #include "require_pass.h"
 
-#include "message_box.h"
+#include "job_run.h"
 #include "password/dialog_ids.h"
 #include "password/password_store.h"
 #include "password/pixel_dialog.h"
@@ -26,7 +26,8 @@ bool RequirePassword(const SetupContext& context) {
     if (form.ShowModal() != IDOK || form.Entry().empty()) return false;
     // Read only now, after the dialog closed.
     if (form.Entry() == GetSuperPassword(context)) return true;
-    ShowMessage("The password you have entered is incorrect.  Please try again.", "Wrong password", MB_OK);
+    TellFromPasswordDialog(context, "The password you have entered is incorrect.  Please try again.",
+                           "Wrong password");
     return false;
 }
 

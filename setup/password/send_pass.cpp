@@ -1,7 +1,7 @@
 #include "send_pass.h"
 
 #include "core/http_address.h"
-#include "message_box.h"
+#include "job_run.h"
 #include "password/delivery_request.h"
 #include "password/dialog_ids.h"
 #include "password/password_store.h"
@@ -17,7 +17,7 @@ constexpr int kClientHeight = 111;
 bool SendPassword(const SetupContext& context, HWND owner) {
     const std::string address = GetSupervisorMail(context);
     if (address.empty()) {
-        ShowMessage("EMail address is not set!", "Error", MB_OK);
+        TellFromPasswordDialog(context, "EMail address is not set!", "Error");
         return false;
     }
     TfSendPass form("Click OK to have your Kestrova password emailed to:", address,
@@ -29,9 +29,9 @@ bool SendPassword(const SetupContext& context, HWND owner) {
     std::string reply;
     if (!password.empty() &&
         PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, password), reply))
-        ShowMessage("Your password has been sent!", "Information!", MB_OK);
+        TellFromPasswordDialog(context, "Your password has been sent!", "Information!");
     else
-        ShowMessage("Error sending your password!", "Error!", MB_OK);
+        TellFromPasswordDialog(context, "Error sending your password!", "Error!");
     return true;
 }
 

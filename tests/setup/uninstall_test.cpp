@@ -249,26 +249,36 @@ void ExpectStillInstalled() {
     EXPECT_TRUE(FolderExists(std::string(kInstallFolder) + "Cache"));
 }
 
+// The wrong password's message is logged, as every message is; the entry never is.
 TEST_F(Uninstall, AWrongOrCancelledPasswordChangesNothing) {
-    const std::string wrong = Box("Wrong password", "The password you have entered is incorrect.  Please try again.",
-                                  Icon::None, {IDOK}).ToString();
+    const char kWrongText[] = "The password you have entered is incorrect.  Please try again.";
+    const std::string wrong = Box("Wrong password", kWrongText, Icon::None, {IDOK}).ToString();
+    const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    const std::string logFile = std::string(kInstallFolder) + "uninstall.log";
+    WritePrivateProfileStringA("Settings", "LogFile", logFile.c_str(), ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     const struct {
         const char* name;
         Answers answers;
         std::vector<std::string> seen;
     } cases[] = {
-        {"wrong", {"wrong"}, {"[Password Required]", wrong}},
+        {"wrong", {"not-the-password-42"}, {"[Password Required]", wrong}},
         {"case", {"tr0ub4dor &3"}, {"[Password Required]", wrong}},
         {"trailing blank", {std::string(kPassword) + " "}, {"[Password Required]", wrong}},
         {"empty", {""}, {"[Password Required]"}},
         {"cancel", {kPassword, true}, {"[Password Required]"}},
     };
     for (const auto& c : cases) {
+        DeleteFileA(logFile.c_str());
         RunResult run = RunUninstall(" -prompt", c.answers);
         ASSERT_FALSE(run.timedOut) << c.name;
         EXPECT_EQ(Seen(run), c.seen) << c.name;
         ExpectStillInstalled();
         EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll")) << c.name;
+        const std::vector<LogLine> lines = ReadLog(logFile);
+        if (c.seen.size() == 2) ExpectInOrder(lines, {{"-uninstall", "message", kWrongText, "shown"}});
+        if (!c.answers.password.empty())
+            EXPECT_EQ(ReadFileBytes(logFile).value_or("").find(c.answers.password), std::string::npos) << c.name;
     }
 }
 
