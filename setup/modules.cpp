@@ -3,13 +3,11 @@
 #include <windows.h>
 
 #include "core/bundle_list.h"
-#include "core/log_line.h"
 #include "core/path_text.h"
 #include "core/version_text.h"
 #include "entry_point_guard.h"
 #include "files.h"
 #include "process.h"
-#include "registry.h"
 #include "setup_log.h"
 #include "system_dlls.h"
 #include "system_records.h"
