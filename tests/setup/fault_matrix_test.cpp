@@ -221,8 +221,7 @@ protected:
         Settle();
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
                      StoredValue(kPassword));
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
+        SeedStatistics();
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
                      "http://events.example.test/log?ev=uninstall");
         SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", kHomeUrl);

@@ -90,13 +90,8 @@ protected:
     static void StoreToolbarValues() {
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredValue(kPassword, kModuleKey));
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredValue("the usual one", kModuleKey));
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "ID", "u-17");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Agent", "Firefox/3.6");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "OS", "Windows 7");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Language", "en-US");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Version", "3.1");
+        SeedStatistics(kBaseKey,
+                       {.id = "u-17", .agent = "Firefox/3.6", .os = "Windows 7", .language = "en-US", .version = "3.1"});
         SetRegString(HKEY_CURRENT_USER, kBaseKey, "BarID", "bar-9");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
                      "http://events.example.test/log?ev=uninstall&id=5");
