@@ -112,6 +112,23 @@ protected:
         RemoveSamplePackageInstall();
     }
 
+    // What a case of a table test runs against: the reports' server, and the
+    // proxy through which the uninstall reaches it.
+    struct CaseStart {
+        HttpRecorder server;
+        ProxyThrough proxy{server.Port()};
+    };
+    // The prologue of every case of a table test: a fresh install holding the
+    // toolbar's values (SetUp made the first case's), its reports recorded.
+    CaseStart StartCase(bool firstCase) {
+        if (!firstCase) {
+            CleanUp();
+            Install();
+            StoreToolbarValues();
+        }
+        return CaseStart{};
+    }
+
     void Install() {
         const std::string package = FreshFolder("uninstall-package");
         for (const std::string& entry : ListTree(BuildFolder() + "fixtures\\package")) {
@@ -404,16 +421,9 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
          },
          with(Unfinished({"the unregistration of tivra.dll"})), true, true},
     };
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!std::exchange(first, false)) {
-            CleanUp();
-            Install();
-            StoreToolbarValues();
-        }
-        HttpRecorder server;
-        ProxyThrough proxy(server.Port());
+        CaseStart start = StartCase(&c == &cases[0]);
         RunResult run;
         {
             InTheWay inTheWay = c.inTheWay();
@@ -425,7 +435,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
         EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass), c.scannerStaysRegistered);
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
-        EXPECT_TRUE(server.WaitForRequests(2, 5000));
+        EXPECT_TRUE(start.server.WaitForRequests(2, 5000));
         EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
         EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), c.scannerStaysRegistered);
         if (!c.scannerStaysRegistered) {
@@ -489,16 +499,9 @@ TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) 
          },
          with(Leftovers({"the unregistration of the main module SampleBar.dll, whose file is gone"}))},
     };
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!std::exchange(first, false)) {
-            CleanUp();
-            Install();
-            StoreToolbarValues();
-        }
-        HttpRecorder server;
-        ProxyThrough proxy(server.Port());
+        CaseStart start = StartCase(&c == &cases[0]);
         RunResult run;
         {
             Held held = c.arrange();
