@@ -52,7 +52,6 @@ bool HasSwitch(const CommandLine& commandLine, const char* switchText) {
 std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options) {
     SetupContext context;
     context.commandLine = commandLine;
-    context.speech = options.speech;
     const std::string program = commandLine.Argument(0);
     context.programFolder = FolderPart(program);
     context.programFileName = FileNamePart(program);

@@ -22,14 +22,16 @@ CommandLine ReadCommandLine();
 // True when any argument after the program path equals `switchText` exactly.
 bool HasSwitch(const CommandLine& commandLine, const char* switchText);
 
-// How a job speaks to the person at the machine.
+// How a job speaks to the person at the machine (job_run.h).
 enum class Speech {
     Shown,       // message boxes: a warning waits for OK, a question for the answer
-    LoggedOnly,  // an unattended install (-silent): no window; warnings go to the log and
+    LoggedOnly,  // the uninstall without -prompt: messages go to the log alone, and no
+                 // question is asked; the password dialog and the pages still show
+    Unattended,  // the install's -silent: no window of any kind; messages go to the log and
                  // questions take the answer of the person who started the install
 };
 
-// What a job's command line asks beyond toolbar.ini: the install's -silent and -log.
+// What a job's command line asks beyond toolbar.ini: how it speaks, and the install's -log.
 struct JobOptions {
     Speech speech = Speech::Shown;
     std::string logSetting;  // read as [Settings] LogFile is, in its place; "" leaves LogFile in charge
@@ -37,7 +39,6 @@ struct JobOptions {
 
 struct SetupContext {
     CommandLine commandLine;
-    Speech speech = Speech::Shown;
     std::string programFolder;    // where the running program lies, with a backslash
     std::string programFileName;
     ConfigFile config;            // toolbar.ini in the program folder

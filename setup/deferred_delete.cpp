@@ -6,8 +6,9 @@
 #include "core/folder_guards.h"
 #include "core/log_line.h"
 #include "core/path_text.h"
-#include "message_box.h"
+#include "files.h"
 #include "setup_log.h"
+#include "system_records.h"
 #include "tree_deletion.h"
 #include "wide_text.h"
 #include "win32/handles.h"
@@ -100,7 +101,29 @@ void RunDeferredDelete(const CommandLine& commandLine) {
         AppendLogLine(logFile, "-df", "temporary copy", {commandLine.Argument(0)}, RemoveTemporaryCopyAtNextStart());
     } else {
         log(folder, "refused: not a path in a program folder");
-        if (HasSwitch(commandLine, "-prompt"))
-            ShowMessage("Cannot delete the requested files!", "Uninstall", MB_OK | MB_ICONWARNING);
+        TellWithoutContext(commandLine, logFile, HasSwitch(commandLine, "-prompt") ? Speech::Shown : Speech::LoggedOnly,
+                           "Cannot delete the requested files!", "Uninstall", true);
     }
+}
+
+void HandProgramFolderToNextStart(JobRun& job) {
+    const SetupContext& context = job.context;
+    const std::string temporaryFolder = GetTempFolder();
+    const std::string temporaryCopy = temporaryFolder + context.programFileName;
+    const bool copied =
+        !temporaryFolder.empty() &&
+        LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
+                CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy));
+    if (copied && WriteDeferredDeletion(context, temporaryCopy)) return;
+    // The copy would never run: it goes too.
+    if (copied)
+        LogCall(context, "temporary copy", {"delete at the next start ", temporaryCopy},
+                ScheduleDeletionAtNextStart(temporaryCopy));
+    // The -df job's own guard, for the same folder.
+    if (IsProgramFolderPath(context.programFolder) &&
+        LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
+                ScheduleFolderTreeDeletionAtNextStart(context.programFolder)))
+        return;
+    if (!copied) Warn(job, "Can not run uninstall process!");
+    job.leftovers.push_back("the deletion of " + context.programFolder + " at the next start (delete that folder by hand)");
 }

@@ -1,6 +1,8 @@
-// The -df job: the deletion of a program folder at the next system start.
+// The deletion of a program folder at the next system start: the uninstall
+// hands the folder over, and the -df job that the next start runs deletes it.
 #pragma once
 #include "context.h"
+#include "job_run.h"
 
 // Deletes the folder named by argument 2 when it is a program folder; with
 // -prompt, says so when it is refused. Loads no setup context: it appends its
@@ -8,3 +10,12 @@
 // After a deletion, a program that runs from the user's temporary folder (the
 // copy the uninstall left there for this job) has the next start delete it.
 void RunDeferredDelete(const CommandLine& commandLine);
+
+// Hands the program folder to the next start: a copy of the program in the
+// temporary folder, started once by RunOnce with -df. When either cannot be
+// made, the system is asked to delete the folder's entries at its next start
+// itself. When neither way works, the folder is named for deletion by hand in
+// the job's leftovers (after the warning "Can not run uninstall process!" when
+// the copy failed): nothing of the toolbar is active any more, so it keeps no
+// entry in the list.
+void HandProgramFolderToNextStart(JobRun& job);

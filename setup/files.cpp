@@ -82,16 +82,17 @@ std::string ShortPathOf(const std::string& path) {
     return length > 0 && length < MAX_PATH * 4 ? Utf8(std::wstring_view(buffer, length)) : std::string();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+Outcome ReadWholeFile(const std::string& path, std::string& contents) {
+    contents.clear();
     UniqueFileHandle file(CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    std::string contents;
+    if (!file) return Outcome::LastError();
     char buffer[4096];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
-        if (got == 0) return contents;
+        // The error is read before the handle's closing can change it.
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return Outcome::LastError();
+        if (got == 0) return Outcome();
         contents.append(buffer, got);
     }
 }

@@ -3,7 +3,6 @@
 // where the caller joins names to them.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "win32/outcome.h"
@@ -34,8 +33,9 @@ std::uint32_t FolderSizeInKilobytes(const std::string& folder);
 // The short (8.3) form of an existing path; "" when the system gives none.
 std::string ShortPathOf(const std::string& path);
 
-// The whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Reads the whole file into `contents`; why not when it cannot be opened or
+// read (`contents` then holds what was read before).
+Outcome ReadWholeFile(const std::string& path, std::string& contents);
 
 // The user's temporary folder, ending in a backslash; "" when the system gives none.
 std::string GetTempFolder();

@@ -12,6 +12,15 @@ namespace {
 
 const char kCookieExpiry[] = "; expires = Wed, 01-Jan-1999 00:00:00 GMT; Path = /";
 
+// Replies are read up to this many bytes: a server that never stops sending
+// must not hold the program.
+constexpr unsigned long kReplyReadLimit = 1024 * 1024;
+
+// The form header with its line end: 49 characters, sent with its length.
+const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
+constexpr unsigned long kFormContentTypeLength = 49;
+static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
+
 // Bounds every wait of a request made through `handle` (session, connection or
 // request; set on each, since not every WinINet passes them down). Without
 // them Wine waits for a silent server for good.
@@ -109,9 +118,6 @@ std::string ReadHttpReply(HINTERNET request, size_t chunkSize) {
 
 }  // namespace
 
-const char kFormContentType[] = "Content-Type: application/x-www-form-urlencoded\r\n";
-static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
-
 HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body) {
     HttpExchangeRequest request;
     request.agent = std::move(agent);
@@ -172,7 +178,7 @@ HINTERNET KeepHandle(SharedExchange& shared, HandleSlot slot, HINTERNET handle) 
 void RunExchange(SharedExchange& shared) {
     const HttpExchangeRequest& request = shared.request;
     HttpExchange& exchange = shared.exchange;
-    const auto failed = [&exchange] { exchange.error = GetLastError(); };
+    const auto failed = [&exchange] { exchange.outcome = Outcome::LastError(); };
     HINTERNET session = KeepHandle(shared, kSessionSlot, OpenInternetSession(request.agent).release());
     if (!session) return failed();
     HINTERNET connection = KeepHandle(
@@ -220,7 +226,7 @@ bool EarlierExchangeEnded(const TimeBudget& deadline) {
 
 HttpExchange GivenUp(HttpExchange exchange, unsigned long error) {
     exchange.givenUp = true;
-    exchange.error = error;
+    exchange.outcome = Outcome::Failure(error);
     return exchange;
 }
 
@@ -230,7 +236,7 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
     // wininet.dll is loaded from the system folder, when first needed.
     if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) {
         HttpExchange exchange;
-        exchange.error = loaded.Error();
+        exchange.outcome = loaded;
         return exchange;
     }
     const TimeBudget deadline =
@@ -244,7 +250,7 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
     UniqueKernelHandle thread(CreateThread(nullptr, 0, ExchangeThread, shared, 0, nullptr));
     if (!thread) {
         HttpExchange exchange;
-        exchange.error = GetLastError();
+        exchange.outcome = Outcome::LastError();
         delete shared;
         return exchange;
     }

@@ -18,19 +18,14 @@
 
 constexpr unsigned long kConnectTimeoutMs = 15000;
 constexpr unsigned long kTransferTimeoutMs = 20000;
-// Replies are read up to this many bytes: a server that never stops sending
-// must not hold the program.
-constexpr unsigned long kReplyReadLimit = 1024 * 1024;
 // The deadline of an exchange that is given no budget of its own.
 constexpr unsigned long kExchangeLimitMs = kConnectTimeoutMs + kTransferTimeoutMs;
 
-// "Content-Type: application/x-www-form-urlencoded\r\n" (49 characters).
-extern const char kFormContentType[];
-constexpr unsigned long kFormContentTypeLength = 49;
 
 // What becomes of a reply's body.
 enum class ReplyUse {
-    Keep,              // read into HttpExchange::reply (up to kReplyReadLimit bytes)
+    Keep,              // read into HttpExchange::reply (up to 1 MB: a server that never stops
+                       // sending must not hold the program)
     Discard,           // read and thrown away
     DiscardOnSuccess,  // read and thrown away when the status counts as success; else left unread
 };
@@ -55,22 +50,23 @@ struct HttpExchangeRequest {
 };
 
 // What came back: whether an answer came, its status as QueryHttpStatus reads
-// it, whether that counts as success, the reply (ReplyUse::Keep), and the
-// system's error of the step that failed (ERROR_SUCCESS when none did).
-// `givenUp`: the deadline came first (error ERROR_TIMEOUT), and an answer that
-// had come by then counts with its status, its reply not kept; or, error
-// ERROR_BUSY, an exchange given up earlier still held the network at it, and
-// nothing was sent.
+// it, whether that counts as success, the reply (ReplyUse::Keep), and how the
+// system's calls went: the failure of the step that failed (success when none
+// did). `givenUp`: the deadline came first (ERROR_TIMEOUT), and an answer that
+// had come by then counts with its status, its reply not kept; or, ERROR_BUSY,
+// an exchange given up earlier still held the network at it, and nothing was
+// sent.
 struct HttpExchange {
     bool answered = false;
     int status = 0;
     bool succeeded = false;
     std::string reply;
-    unsigned long error = 0;
+    Outcome outcome;
     bool givenUp = false;
 };
 
-// A form POST (HTTP/1.0, reloaded, with kFormContentType) of `body` to
+// A form POST (HTTP/1.0, reloaded, with the header "Content-Type:
+// application/x-www-form-urlencoded") of `body` to
 // `target`; the caller adds its status rule, what becomes of the reply and a budget.
 HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body);
 

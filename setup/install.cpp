@@ -1,20 +1,15 @@
 #include "install.h"
 
-#include <windows.h>
-
 #include "browser.h"
 #include "core/command_line.h"
 #include "core/install_outcome.h"
 #include "core/integer_text.h"
-#include "core/log_line.h"
 #include "core/module_names.h"
 #include "core/path_text.h"
 #include "core/profile_section.h"
-#include "core/unfinished_work.h"
 #include "files.h"
-#include "job_speech.h"
+#include "job_run.h"
 #include "modules.h"
-#include "process.h"
 #include "setup_log.h"
 #include "system_records.h"
 
@@ -23,20 +18,28 @@ namespace {
 // The numbered names 1 to 9 that the main module may take instead of its own.
 const int kNumberedNames = 9;
 
-// What went wrong in the steps that the install goes on after.
-struct Shortfall {
-    InstallOutcome worst = InstallOutcome::Installed;
-    UnfinishedWork unfinished;  // told once at the end
+const ClosingTexts kClosingTexts = {
+    "Setup could not finish these steps:",
+    "Run the setup again to finish the install.",
+    nullptr,
+    nullptr,
 };
 
-// A warning of a step that the install goes on after, counted in `shortfall`.
-void WarnAndGoOn(const SetupContext& context, const std::string& text, InstallOutcome outcome, Shortfall& shortfall) {
-    Warn(context, text);
-    shortfall.worst = MoreSerious(shortfall.worst, outcome);
+// The install's run: its voice and what it left, and the worst of the steps
+// that it went on after.
+struct InstallRun {
+    JobRun job;
+    InstallOutcome worst = InstallOutcome::Installed;
+};
+
+// A warning of a step that the install goes on after, counted in `run`.
+void WarnAndGoOn(InstallRun& run, const std::string& text, InstallOutcome outcome) {
+    Warn(run.job, text);
+    run.worst = MoreSerious(run.worst, outcome);
 }
 
 // CopyFileReplacing, with its line in the log.
-bool CopyLogged(const SetupContext& context, const std::string& source, const std::string& target) {
+LoggedOutcome CopyLogged(const SetupContext& context, const std::string& source, const std::string& target) {
     return LogCall(context, "copy", {source, " to ", target}, CopyFileReplacing(source, target));
 }
 
@@ -45,12 +48,25 @@ bool SameOrNewerInstalled(const SetupContext& context, const std::string& newVer
     return ReadIntegerText(ReadInstalledVersion(context), 0) >= ReadIntegerText(newVersion, 1);
 }
 
+// The package's questions, each asked when toolbar.ini has one: InstallPrompt,
+// then AlreadyPrompt over an install of this or a newer version. Whether every
+// question asked was answered Yes.
+bool Confirmed(const JobRun& job, const std::string& newVersion) {
+    const SetupContext& context = job.context;
+    const std::string installPrompt = MainValue(context, "InstallPrompt");
+    if (!installPrompt.empty() && !AskYes(job, "InstallPrompt", installPrompt)) return false;
+    const std::string alreadyPrompt = MainValue(context, "AlreadyPrompt");
+    return alreadyPrompt.empty() || !ToolbarClassRegistered(context) || !SameOrNewerInstalled(context, newVersion) ||
+           AskYes(job, "AlreadyPrompt", alreadyPrompt);
+}
+
 // Copies the FileList files into the install folder's Cache and registers those
 // marked "register". False (after the warning) when a file cannot be copied. A
 // name that would lead out of the package or out of Cache (a drive, "..", a
 // device) is refused like a file that cannot be copied, before anything is touched.
 // `freshCache`: the install made Cache just now, so no target is there yet.
-bool CopyFileList(const SetupContext& context, bool freshCache) {
+bool CopyFileList(const JobRun& job, bool freshCache) {
+    const SetupContext& context = job.context;
     const std::string cacheFolder = InstallCacheFolder(context);
     // One read of the whole section tells which names cannot be marked
     // "register"; only the others are read one by one, as the system reads them.
@@ -60,7 +76,7 @@ bool CopyFileList(const SetupContext& context, bool freshCache) {
         const std::string target = cacheFolder + name;
         if (!IsNameWithinFolder(name)) {
             LogStep(context, "copy", {name}, "refused: the name leads out of the package or Cache");
-            Warn(context, "Cannot copy " + source + " to " + target);
+            Warn(job, "Cannot copy " + source + " to " + target);
             return false;
         }
         // The copy that follows says whether the old file was in the way.
@@ -68,13 +84,13 @@ bool CopyFileList(const SetupContext& context, bool freshCache) {
         if (!CopyLogged(context, source, target)) {
             source = ShortPathOf(source);
             if (!CopyLogged(context, source, target)) {
-                Warn(context, "Cannot copy " + source + " to " + target);
+                Warn(job, "Cannot copy " + source + " to " + target);
                 return false;
             }
         }
         const ProfileKeyLines* lines = FindProfileKey(mayBeMarked, name);
         if ((!lines || lines->holdText) && context.config.Read("FileList", name) == "register")
-            LogStep(context, "register", {"regsvr32 -s ", target}, ExitCodeOutcome(RegisterWithRegsvr32(target)));
+            LogExit(context, "register", {"regsvr32 -s ", target}, RegisterWithRegsvr32(target));
     }
     return true;
 }
@@ -88,10 +104,10 @@ bool NameInstalledMainModule(const SetupContext& context, const std::string& nam
         LogStep(context, "DllName", {installed.path, " names ", name}, "ok");
         return true;
     }
-    const bool written = LogCall(context, "DllName", {"write ", name, " to ", installed.path},
-                                 installed.Write("Main", "DllName", name));
+    const Outcome written =
+        LogCall(context, "DllName", {"write ", name, " to ", installed.path}, installed.Write("Main", "DllName", name));
     installed.Flush();
-    return written;
+    return written.Succeeded();
 }
 
 // Copies the main module under its own name or the first numbered name that
@@ -100,7 +116,8 @@ bool NameInstalledMainModule(const SetupContext& context, const std::string& nam
 // that the next install from it finds that file. Returns the name the module
 // has in the install folder (after the warning, the last numbered name when
 // no copy could be made).
-std::string CopyMainModule(const SetupContext& context, const std::string& original, Shortfall& shortfall) {
+std::string CopyMainModule(InstallRun& run, const std::string& original) {
+    const SetupContext& context = run.job.context;
     const std::string source = context.programFolder + original;
     for (int attempt = 0; attempt <= kNumberedNames; ++attempt) {
         const std::string name = attempt == 0 ? original : NumberedModuleName(original, attempt);
@@ -108,13 +125,13 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
         if (CopyLogged(context, source, target)) {
             // Else the uninstall would unregister another file than this one.
             if (!NameInstalledMainModule(context, name))
-                shortfall.unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
+                run.job.unfinished.push_back("the name " + name + " in " + context.installFolder + "toolbar.ini");
             return name;
         }
         LogCall(context, "delete", {target}, DeleteFileIfPresent(target));
     }
     const std::string last = NumberedModuleName(original, kNumberedNames);
-    WarnAndGoOn(context, "Cannot copy " + last, InstallOutcome::FileNotCopied, shortfall);
+    WarnAndGoOn(run, "Cannot copy " + last, InstallOutcome::FileNotCopied);
     return last;
 }
 
@@ -122,67 +139,44 @@ std::string CopyMainModule(const SetupContext& context, const std::string& origi
 // the uninstall entry names. False when the install folder lacks either
 // afterwards (an older copy there will do): the install ends, with nothing
 // registered that no uninstall could remove.
-bool CopyProgramAndSettings(const SetupContext& context, Shortfall& shortfall) {
+bool CopyProgramAndSettings(InstallRun& run) {
+    const SetupContext& context = run.job.context;
     const std::string settings = context.installFolder + "toolbar.ini";
     const std::string program = context.installFolder + context.programFileName;
     if (!CopyLogged(context, context.programFolder + "toolbar.ini", settings))
-        WarnAndGoOn(context, "Cannot copy toolbar.ini", InstallOutcome::FileNotCopied, shortfall);
+        WarnAndGoOn(run, "Cannot copy toolbar.ini", InstallOutcome::FileNotCopied);
     if (!CopyLogged(context, context.programFolder + context.programFileName, program))
-        WarnAndGoOn(context, "Cannot copy " + context.programFileName, InstallOutcome::FileNotCopied, shortfall);
+        WarnAndGoOn(run, "Cannot copy " + context.programFileName, InstallOutcome::FileNotCopied);
     return LogChoice(context, "uninstall", {program, " with ", settings}, IsFile(program) && IsFile(settings),
                      "in place", "missing: the install ends before registering anything");
 }
 
 // Copies the rest of the package into the install folder: the name the main
 // module has there, or nullopt when the install ends here.
-std::optional<std::string> CopyPackageFiles(const SetupContext& context, const std::string& mainModuleName,
-                                            Shortfall& shortfall) {
+std::optional<std::string> CopyPackageFiles(InstallRun& run, const std::string& mainModuleName) {
+    const SetupContext& context = run.job.context;
     const std::string cacheFolder = InstallCacheFolder(context);
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
         LogCall(context, "Cache folder", {"create ", cacheFolder}, CreateFolderTree(cacheFolder));
-    if (!CopyFileList(context, freshCache)) return std::nullopt;
+    if (!CopyFileList(run.job, freshCache)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
-    return CopyMainModule(context, mainModuleName, shortfall);
-}
-
-// What leaves the toolbar not working or not removable, in one message, with
-// what to do about it.
-void TellUnfinished(const SetupContext& context, const UnfinishedWork& unfinished, std::string_view whatToDo) {
-    if (unfinished.empty()) return;
-    LogStep(context, "unfinished", {std::to_string(unfinished.size()), " steps"}, whatToDo);
-    Warn(context, ComposeUnfinishedMessage("Setup could not finish these steps:", unfinished, whatToDo));
-}
-
-// The package's InstalledPage, in the default browser or else with the
-// shell; an unattended install opens nothing.
-void OpenInstalledPage(const SetupContext& context) {
-    const std::string page = MainValue(context, "InstalledPage");
-    if (page.empty()) return;
-    if (context.speech == Speech::LoggedOnly)
-        return LogStep(context, "page", {AddressForLog(page)}, "not opened: silent install");
-    const bool inBrowser = OpenInDefaultBrowser(page);
-    if (!inBrowser) ShellOpen(nullptr, page, "", SW_SHOW);
-    LogStep(context, "page", {AddressForLog(page)}, inBrowser ? "handed to the default browser" : "handed to the shell");
+    return CopyMainModule(run, mainModuleName);
 }
 
 // How the install went; nullopt when a question was not answered Yes (which
 // only a person at the machine can do: unattended, every answer is Yes).
-std::optional<InstallOutcome> Install(const SetupContext& context) {
-    const std::string installPrompt = MainValue(context, "InstallPrompt");
-    if (!installPrompt.empty() && !AskYes(context, "InstallPrompt", installPrompt)) return std::nullopt;
-
+std::optional<InstallOutcome> Install(InstallRun& run) {
+    JobRun& job = run.job;
+    const SetupContext& context = job.context;
     const std::string newVersion = MainValue(context, "DllVer");
-    const std::string alreadyPrompt = MainValue(context, "AlreadyPrompt");
-    if (!alreadyPrompt.empty() && ToolbarClassRegistered(context) && SameOrNewerInstalled(context, newVersion) &&
-        !AskYes(context, "AlreadyPrompt", alreadyPrompt))
-        return std::nullopt;
+    if (!Confirmed(job, newVersion)) return std::nullopt;
 
     if (!IsFolder(context.installFolder))
         LogCall(context, "install folder", {"create ", context.installFolder},
                 CreateFolderTree(context.installFolder));
     if (!IsFolder(context.installFolder)) {
-        Warn(context, "Can not create the folder " + context.installFolder);
+        Warn(job, "Can not create the folder " + context.installFolder);
         return InstallOutcome::InstallFolderNotMade;
     }
     std::string mainModuleName = MainValue(context, "DllName");
@@ -192,26 +186,22 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
     // first registration (the bundle's), the program that removes the toolbar
     // and its entry in the list of installed programs are in place, so that an
     // install stopped anywhere after it can be removed from the list.
-    Shortfall shortfall;
-    UnfinishedWork& unfinished = shortfall.unfinished;
     // A deletion still pending would remove this install at the next start.
-    if (!CancelDeferredDeletion(context)) {
-        TellUnfinished(context, {"the cancelling of the deletion of " + context.installFolder + " at the next start"},
-                       "Run the setup again after the next start of Windows.");
+    if (!CancelDeferredDeletion(job)) {
+        TellWhatIsLeft(job, "Run the setup again after the next start of Windows.");
         return InstallOutcome::StepsLeft;
     }
     const bool copying = !HasSwitch(context, "-nocopy");
-    if (copying && !CopyProgramAndSettings(context, shortfall)) return shortfall.worst;
-    if (!WriteUninstallEntry(context, FolderSizeInKilobytes(context.installFolder))) {
-        TellUnfinished(context, {"the toolbar's entry in the list of installed programs"},
-                       "The toolbar is not installed: without that entry it could not be removed.");
-        return MoreSerious(shortfall.worst, InstallOutcome::StepsLeft);
+    if (copying && !CopyProgramAndSettings(run)) return run.worst;
+    if (!WriteUninstallEntry(job, FolderSizeInKilobytes(context.installFolder))) {
+        TellWhatIsLeft(job, "The toolbar is not installed: without that entry it could not be removed.");
+        return MoreSerious(run.worst, InstallOutcome::StepsLeft);
     }
     // Each bundle command is the package's own: one that does not start is
     // logged and passed over, and every install starts them all again.
-    RegisterBundle(context);
+    RegisterBundle(job);
     if (copying) {
-        std::optional<std::string> copied = CopyPackageFiles(context, mainModuleName, shortfall);
+        std::optional<std::string> copied = CopyPackageFiles(run, mainModuleName);
         if (!copied) {
             // The list shows what the folder holds now.
             WriteUninstallEntrySize(context, FolderSizeInKilobytes(context.installFolder));
@@ -223,7 +213,7 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
         if (!LogCall(context, "register main module", {mainModule}, RegisterModule(mainModule)))
-            WarnAndGoOn(context, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed, shortfall);
+            WarnAndGoOn(run, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed);
         else
             WriteInstalledVersion(context, newVersion);
     }
@@ -234,9 +224,9 @@ std::optional<InstallOutcome> Install(const SetupContext& context) {
     WriteUninstallEntrySize(context, FolderSizeInKilobytes(context.installFolder));
     InstallScannerModule(context);
 
-    OpenInstalledPage(context);
-    TellUnfinished(context, unfinished, "Run the setup again to finish the install.");
-    return MoreSerious(shortfall.worst, unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
+    OpenInstalledPage(job);
+    TellWhatIsLeft(job);
+    return MoreSerious(run.worst, job.unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
 }
 
 // The process's exit code: 0, but for an unattended install the outcome's,
@@ -248,25 +238,29 @@ int ExitCodeOf(const JobOptions& options, std::optional<InstallOutcome> outcome,
     return exitCode;
 }
 
-}  // namespace
-
+// What the command line asks: -silent (no window of any kind) and -log "<path>"
+// (the log in place of toolbar.ini's [Settings] LogFile).
 JobOptions ReadInstallOptions(const CommandLine& commandLine) {
     JobOptions options;
-    if (HasSwitch(commandLine, "-silent")) options.speech = Speech::LoggedOnly;
+    if (HasSwitch(commandLine, "-silent")) options.speech = Speech::Unattended;
     options.logSetting = ArgumentAfterSwitch(commandLine.arguments, 2, "-log");
     return options;
 }
+
+}  // namespace
 
 int InstallToolbar(const CommandLine& commandLine) {
     const JobOptions options = ReadInstallOptions(commandLine);
     const std::optional<SetupContext> context = LoadEnvironment(commandLine, options);
     if (!context) {
         LogUnloadedContext(commandLine, options);
-        TellUnloaded(commandLine, options, "Cannot start installation process!");
-        return ExitCodeOf(options, InstallOutcome::PackageUnreadable, ReadLogFileSetting(commandLine, options));
+        const std::string logFile = ReadLogFileSetting(commandLine, options);
+        TellWithoutContext(commandLine, logFile, options.speech, "Cannot start installation process!", "Setup", false);
+        return ExitCodeOf(options, InstallOutcome::PackageUnreadable, logFile);
     }
     LogStart(*context);
-    const std::optional<InstallOutcome> outcome = Install(*context);
+    InstallRun run{JobRun{*context, options.speech, kClosingTexts}};
+    const std::optional<InstallOutcome> outcome = Install(run);
     ReleaseEnvironment(*context);
     const int exitCode = ExitCodeOf(options, outcome, context->logFile);
     LogEnd(*context);

@@ -1,5 +1,6 @@
-// The setup program's only way to speak: a message box without an owner window
-// (texts in UTF-8, shown through the wide-character function).
+// A message box without an owner window (texts in UTF-8, shown through the
+// wide-character function): what the jobs' voice (job_run.h) and the password
+// dialogs show.
 #pragma once
 #include <string>
 

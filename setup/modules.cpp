@@ -23,8 +23,6 @@ constexpr char kRegsvr32[] = "regsvr32.exe";
 static_assert(kStandardRegisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32) &&
               kStandardUnregisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32));
 
-const char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}\\InprocServer32";
-
 Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
     UniqueModule module(LoadToolbarModule(path));
     if (!module) return Outcome::LastError();
@@ -36,32 +34,33 @@ Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
 }
 
 // What is done with one line of the bundle list; true when it went well.
-using BundleLineAct = bool (*)(const SetupContext& context, const BundleLine& line, const std::string& modulePath);
+using BundleLineAct = bool (*)(const JobRun& job, const BundleLine& line, const std::string& modulePath);
 
 // Calls `act` for each line of the bundle list, in file order; true when
 // every call answered true. A plain function, not a template: one copy of
 // the walk serves the install and the uninstall.
-bool ForEachBundleLine(const SetupContext& context, BundleLineAct act) {
+bool ForEachBundleLine(const JobRun& job, BundleLineAct act) {
+    const SetupContext& context = job.context;
     const std::string folder = ProgramCacheFolder(context);
     const std::string listPath = folder + "bundle.cfg";
     if (!IsFile(listPath)) {
         LogStep(context, "bundle list", {listPath}, "none");
         return true;
     }
-    const std::optional<std::string> text = ReadWholeFile(listPath);
-    if (!LogCall(context, "bundle list", {"read ", listPath}, text ? Outcome() : Outcome::LastError())) return false;
+    std::string text;
+    if (!LogCall(context, "bundle list", {"read ", listPath}, ReadWholeFile(listPath, text))) return false;
     bool all = true;
     // The list is a text of the ANSI code page, as the vendor's tools write it.
-    for (const BundleLine& line : ParseBundleList(Utf8FromAnsi(*text)))
-        all = act(context, line, folder + line.moduleFileName) && all;
+    for (const BundleLine& line : ParseBundleList(Utf8FromAnsi(text)))
+        all = act(job, line, folder + line.moduleFileName) && all;
     return all;
 }
 
 // Starts the command made from `commandTemplate`, unless it cannot be made.
 // False only when the system refused to start a command that could be made;
 // one longer than a command line is never started, and nothing refused it.
-bool StartBundleCommand(const SetupContext& context, std::string_view commandTemplate,
-                        const std::string& modulePath) {
+bool StartBundleCommand(const JobRun& job, std::string_view commandTemplate, const std::string& modulePath) {
+    const SetupContext& context = job.context;
     if (commandTemplate.empty()) return true;
     const std::optional<std::string> command = FormatBundleCommand(commandTemplate, modulePath);
     if (!command) {
@@ -69,7 +68,7 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
         return true;
     }
     // An unattended install shows no window, not even a command's of the package.
-    const int show = context.speech == Speech::Shown ? SW_SHOW : SW_HIDE;
+    const int show = OpensWindows(job) ? SW_SHOW : SW_HIDE;
     // The standard registration starts the system's regsvr32.exe, named by
     // its full path (a program of that name beside the setup program or in
     // the working folder would be found first), with the command line as the
@@ -80,13 +79,17 @@ bool StartBundleCommand(const SetupContext& context, std::string_view commandTem
            started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }
 
+// regsvr32's own codes for a module that does not load (3) or has no entry
+// point (4): no run can unregister it, and no program can load it either.
+bool NeverLoads(const ProgramExit& exit) { return exit.ran && (exit.code == 3 || exit.code == 4); }
+
 }  // namespace
 
-int RegisterWithRegsvr32(const std::string& modulePath) {
+ProgramExit RegisterWithRegsvr32(const std::string& modulePath) {
     return RunHiddenAndWait(SystemFolderPath(kRegsvr32), " -s \"" + modulePath + "\"");
 }
 
-int UnregisterWithRegsvr32(const std::string& modulePath) {
+ProgramExit UnregisterWithRegsvr32(const std::string& modulePath) {
     return RunHiddenAndWait(SystemFolderPath(kRegsvr32), " -s -u \"" + modulePath + "\"");
 }
 
@@ -119,20 +122,21 @@ ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
     return {Unregistration::Refused, Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0)};
 }
 
-bool RegisterBundle(const SetupContext& context) {
-    return ForEachBundleLine(context, [](const SetupContext& context, const BundleLine& line,
-                                         const std::string& modulePath) {
+bool RegisterBundle(const JobRun& job) {
+    return ForEachBundleLine(job, [](const JobRun& job, const BundleLine& line, const std::string& modulePath) {
         return line.commandTemplate == kNothingToRunTemplate ||
-               StartBundleCommand(context, line.commandTemplate, modulePath);
+               StartBundleCommand(job, line.commandTemplate, modulePath);
     });
 }
 
-bool UnregisterBundle(const SetupContext& context) {
-    return ForEachBundleLine(context, [](const SetupContext& context, const BundleLine& line,
-                                         const std::string& modulePath) {
-        return line.commandTemplate != kStandardRegisterTemplate ||
-               StartBundleCommand(context, kStandardUnregisterTemplate, modulePath);
-    });
+bool UnregisterBundle(JobRun& job) {
+    const bool started =
+        ForEachBundleLine(job, [](const JobRun& job, const BundleLine& line, const std::string& modulePath) {
+            return line.commandTemplate != kStandardRegisterTemplate ||
+                   StartBundleCommand(job, kStandardUnregisterTemplate, modulePath);
+        });
+    if (!started) job.unfinished.push_back("the unregistration of the bundle's modules");
+    return started;
 }
 
 bool InstallScannerModule(const SetupContext& context) {
@@ -146,7 +150,7 @@ bool InstallScannerModule(const SetupContext& context) {
     const std::string target = folder + kScannerFileName;
 
     // A registered scanner whose installed copy is newer stays as it is.
-    if (!ReadRegistryText(HKEY_CLASSES_ROOT, kScannerClassKey, "").empty() &&
+    if (ScannerClassRegistered() &&
         CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
     {
         LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
@@ -155,43 +159,79 @@ bool InstallScannerModule(const SetupContext& context) {
     if (!LogCall(context, "scanner module", {"copy ", source, " to ", target},
                  CopyFileReplacing(source, target)))
         return false;
-    const int exitCode = RegisterWithRegsvr32(target);
-    LogStep(context, "scanner module", {"regsvr32 -s ", target}, ExitCodeOutcome(exitCode));
+    const ProgramExit registered = LogExit(context, "scanner module", {"regsvr32 -s ", target},
+                                          RegisterWithRegsvr32(target));
     // A registration without its marker could never be undone by the uninstall.
-    return exitCode == 0 && WriteScannerMarker(context, target);
+    return registered.ran && registered.code == 0 && WriteScannerMarker(context, target);
 }
 
-bool UnregisterScannerModule(const SetupContext& context, UnfinishedWork& leftovers) {
+bool UnregisterScannerModule(JobRun& job) {
+    const SetupContext& context = job.context;
     const std::string path = ReadScannerMarker(context);
     if (path.empty()) {
         LogStep(context, "scanner module", {}, "no marker: none to remove");
         return true;
     }
-    const auto deleteMarker = [&context, &leftovers] {
-        if (!DeleteScannerMarker(context))
-            leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + context.moduleKey);
-    };
     // A marker whose file is gone names nothing left to unregister: an
     // uninstall stopped between deleting the file and the marker, or another
     // toolbar's uninstall deleted the shared file. Only the marker is left.
     if (!IsFile(path)) {
         LogStep(context, "scanner module", {path}, "the marked file is missing: none to unregister");
-        deleteMarker();
+        DeleteScannerMarker(job);
         return true;
     }
     // Until the scanner is unregistered, the marker is what tells a later
     // uninstall that the scanner is ours: it stays while the registration does.
-    const int exitCode = UnregisterWithRegsvr32(path);
-    LogStep(context, "scanner module", {"regsvr32 -s -u ", path}, ExitCodeOutcome(exitCode));
-    // regsvr32's own codes for a module that does not load (3) or has no entry
-    // point (4): no run can unregister it, and no program can load it either.
-    const bool neverLoads = exitCode == 3 || exitCode == 4;
-    if (exitCode != 0 && !neverLoads) return false;
-    if (neverLoads) leftovers.push_back(std::string("the unregistration of ") + path + ", which cannot be loaded");
+    const ProgramExit unregistered =
+        LogExit(context, "scanner module", {"regsvr32 -s -u ", path}, UnregisterWithRegsvr32(path));
+    if (NeverLoads(unregistered)) {
+        job.leftovers.push_back("the unregistration of " + path + ", which cannot be loaded");
+    } else if (!unregistered.ran || unregistered.code != 0) {
+        job.unfinished.push_back(std::string("the unregistration of ") + kScannerFileName);
+        return false;
+    }
     // A file in use (a browser holds the scanner) goes at the next start.
     if (!LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path)) &&
         !LogCall(context, "scanner module", {"delete at the next start ", path}, ScheduleDeletionAtNextStart(path)))
-        leftovers.push_back("the deletion of " + path + " (delete it by hand)");
-    deleteMarker();
+        job.leftovers.push_back("the deletion of " + path + " (delete it by hand)");
+    DeleteScannerMarker(job);
     return true;
+}
+
+void UnregisterFileListModules(JobRun& job) {
+    const SetupContext& context = job.context;
+    for (const std::string& name : context.config.ListKeys("FileList")) {
+        // A name that leads out of Cache ("..\\", a path of its own, a device)
+        // names no module the install put there: unregistering it would undo
+        // someone else's registration.
+        if (!IsNameWithinFolder(name) || context.config.Read("FileList", name) != "register") continue;
+        const std::string module = InstallCacheFolder(context) + name;
+        if (!LogExit(context, "unregister", {"regsvr32 -s -u ", module}, UnregisterWithRegsvr32(module)).ran)
+            job.unfinished.push_back("the unregistration of " + module);
+    }
+}
+
+bool UnregisterMainModule(JobRun& job) {
+    const SetupContext& context = job.context;
+    const std::string name = MainValue(context, "DllName");
+    const ModuleUnregistration unregistration = UnregisterModuleIfPresent(context.installFolder + name);
+    switch (unregistration.result) {
+        case Unregistration::Done:
+            LogCall(context, "unregister main module", {context.installFolder, name}, Outcome());
+            return true;
+        case Unregistration::FileMissing:
+            LogStep(context, "unregister main module", {context.installFolder, name},
+                    "the file is missing: none to unregister");
+            job.leftovers.push_back("the unregistration of the main module " + name + ", whose file is gone");
+            return true;
+        case Unregistration::CannotLoad:
+            LogCall(context, "unregister main module", {context.installFolder, name, " (it cannot be loaded)"},
+                    unregistration.outcome);
+            job.leftovers.push_back("the unregistration of the main module " + name + ", which cannot be loaded");
+            return true;
+        case Unregistration::Refused: break;
+    }
+    LogCall(context, "unregister main module", {context.installFolder, name}, unregistration.outcome);
+    Warn(job, "Cannot unregister " + name);
+    return false;
 }

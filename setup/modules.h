@@ -1,22 +1,23 @@
 // Registration of the toolbar's self-registering modules: through
 // regsvr32.exe, through their entry points in this process, through the bundle
-// list of commands, and the shared scanner module with its marker. Nothing
-// here shows a message; the steps that take a context write the log.
+// list of commands, and the shared scanner module with its marker. The steps
+// that take a context write the log; those that take the job also add what
+// they leave to it, each in its own words (job_run.h).
 #pragma once
 #include <string>
 
 #include "context.h"
-#include "core/unfinished_work.h"
+#include "job_run.h"
+#include "process.h"
 #include "win32/outcome.h"
 
 // The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
 inline constexpr char kScannerFileName[] = "tivra.dll";
 
 // Runs the system folder's regsvr32.exe with "-s" (or "-s -u") hidden on
-// `modulePath` and waits for it: its exit code, 0 on success; -1 when it
-// cannot be started.
-int RegisterWithRegsvr32(const std::string& modulePath);
-int UnregisterWithRegsvr32(const std::string& modulePath);
+// `modulePath` and waits for it: its exit code is 0 on success.
+ProgramExit RegisterWithRegsvr32(const std::string& modulePath);
+ProgramExit UnregisterWithRegsvr32(const std::string& modulePath);
 
 // Loads the module (LoadToolbarModule: the DLLs it needs are looked for in its
 // own folder), calls DllRegisterServer / DllUnregisterServer and unloads
@@ -43,15 +44,19 @@ struct ModuleUnregistration {
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path);
 
 // Starts the commands of the program folder's Cache\bundle.cfg without
-// waiting, shown (hidden for an unattended install): each line's template formatted with that Cache folder + the line's
+// waiting: each line's template formatted with that Cache folder + the line's
 // file name. "-" and templates that cannot be formatted start nothing. The
 // standard registration starts the system folder's regsvr32.exe; every other
-// template starts as its command line reads. False when the list could not be
-// read or the system refused to start a command.
-bool RegisterBundle(const SetupContext& context);
-// Starts the system folder's "regsvr32.exe /u /s" for each line whose template is exactly the
-// standard registration; every other line is passed over. False as above.
-bool UnregisterBundle(const SetupContext& context);
+// template starts as its command line reads. Their windows show, but for an
+// unattended install (OpensWindows). False when the list could not be read or
+// the system refused to start a command.
+bool RegisterBundle(const JobRun& job);
+// Starts the system folder's "regsvr32.exe /u /s" for each line whose
+// template is exactly the standard registration, as RegisterBundle starts
+// commands (the uninstall opens windows with or without -prompt: -prompt is
+// about its messages); every other line is passed over. False as above, and
+// the bundle's unregistration is then left unfinished in `job`.
+bool UnregisterBundle(JobRun& job);
 
 // Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
 // folder and registers it, unless a registered scanner's installed copy is
@@ -63,7 +68,21 @@ bool InstallScannerModule(const SetupContext& context);
 // that file (a file in use at the next start) and the marker; a marker naming
 // a file that is gone is deleted alone. False only when the scanner stays
 // registered (regsvr32 could not start, or the module refused), the marker
-// kept for a later run; true otherwise, also without a marker. What is left
-// without keeping the scanner registered (a file or marker that cannot be
-// deleted, a module that never loads) is added to `leftovers`.
-bool UnregisterScannerModule(const SetupContext& context, UnfinishedWork& leftovers);
+// kept for a later run and the unregistration left unfinished in `job`; true
+// otherwise, also without a marker. What is left without keeping the scanner
+// registered (a file or marker that cannot be deleted, a module that never
+// loads) goes to the job's leftovers.
+bool UnregisterScannerModule(JobRun& job);
+
+// Unregisters, with regsvr32, the FileList modules marked "register" in the
+// install folder's Cache. One whose regsvr32 could not even start is left
+// unfinished in `job` (an exit code is the module's own answer, and, as ever,
+// not looked at).
+void UnregisterFileListModules(JobRun& job);
+
+// Unregisters the main module ([Main] DllName in the install folder) in
+// process. False when the job ends here, after the warning "Cannot unregister
+// <name>": the module is there and refused, so a rerun may do better. A file
+// that is gone (quarantined) has nothing to unregister, and one that never
+// loads can never be unregistered: the job goes on with it in its leftovers.
+bool UnregisterMainModule(JobRun& job);

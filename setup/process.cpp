@@ -7,12 +7,19 @@
 #include "wide_text.h"
 #include "win32/handles.h"
 
-int RunHiddenAndWait(const std::string& program, const std::string& parameters) {
+namespace {
+
+// The longest command line the system starts: 32,767 characters with its end.
+constexpr size_t kLongestCommandLine = 32766;
+
+}  // namespace
+
+ProgramExit RunHiddenAndWait(const std::string& program, const std::string& parameters) {
     const WideText file(program);
     const WideText wideParameters(parameters);
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof execute;
-    // No error box of the shell's own: a program that cannot start only gives -1.
+    // No error box of the shell's own: a program that cannot start only fails.
     execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.hwnd = nullptr;
     execute.lpVerb = L"open";
@@ -20,15 +27,17 @@ int RunHiddenAndWait(const std::string& program, const std::string& parameters) 
     execute.lpParameters = wideParameters.c_str();
     execute.lpDirectory = L"";
     execute.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&execute)) return -1;
+    if (!ShellExecuteExW(&execute)) return {Outcome::LastError()};
     UniqueKernelHandle process(execute.hProcess);
-    if (!process) return -1;
+    // The shell started the program through another (a DDE conversation): no process to wait for.
+    if (!process) return {Outcome::Failure(ERROR_INVALID_HANDLE)};
     DWORD waited;
     while ((waited = WaitForSingleObject(process.get(), 100)) == WAIT_TIMEOUT) {
     }
-    DWORD exitCode = 0;
-    if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode)) return -1;
-    return static_cast<int>(exitCode);
+    if (waited != WAIT_OBJECT_0) return {Outcome::LastError()};
+    ProgramExit exit;
+    exit.ran = Outcome::FromBool(GetExitCodeProcess(process.get(), &exit.code));
+    return exit;
 }
 
 Outcome StartCommand(const std::string& command, int show, const std::string& program) {

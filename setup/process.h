@@ -5,13 +5,16 @@
 
 #include "win32/outcome.h"
 
-// Runs `program` (a full path: no search finds another program of its name)
-// through the shell ("open", hidden) and waits for it to end. Its exit code;
-// -1 when it cannot be started or its exit code cannot be read.
-int RunHiddenAndWait(const std::string& program, const std::string& parameters);
+// How a program run and waited for ended: `ran` fails, with the system's
+// error, when it could not be started or its exit code could not be read.
+struct ProgramExit {
+    Outcome ran;
+    unsigned long code = 0;
+};
 
-// The longest command line the system starts: 32,767 characters with its end.
-constexpr size_t kLongestCommandLine = 32766;
+// Runs `program` (a full path: no search finds another program of its name)
+// through the shell ("open", hidden) and waits for it to end.
+ProgramExit RunHiddenAndWait(const std::string& program, const std::string& parameters);
 
 // Starts `command` without waiting, its window shown as `show` says (SW_SHOW,
 // SW_HIDE), as WinExec would (a bare program name is searched for as the

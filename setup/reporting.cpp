@@ -11,9 +11,9 @@
 #include "registry.h"
 #include "setup_log.h"
 #include "wide_text.h"
-#include "win32/handles.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace {
 
@@ -22,6 +22,9 @@ UtcMoment CurrentUtcMoment() {
     GetSystemTime(&now);
     return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
+
+// The statistics values: HKEY_CURRENT_USER base key\Stat.
+std::string StatKey(const SetupContext& context) { return GetBaseKey(context) + "\\Stat"; }
 
 // A value of the toolbar's as the bytes it sends: the ANSI code page's.
 std::string UserValueBytes(const std::string& path, const char* name) {
@@ -34,29 +37,46 @@ std::string MillisecondsText(unsigned long milliseconds) { return std::to_string
 
 // Whether a report may start: always without a budget; with one, while at
 // least kReportLeastMs of it is left. Logs the request that is not attempted.
-bool ReportMayStart(const ReportBudget* budget, LogPieces request) {
+bool ReportMayStart(const SetupContext& context, const ReportBudget* budget, LogPieces request) {
     if (!budget) return true;
     const unsigned long left = MillisecondsLeft(budget->time, GetTickCount64());
     if (left >= kReportLeastMs) return true;
-    LogStep(budget->context, "reports", request,
+    LogStep(context, "reports", request,
             "not attempted: " + MillisecondsText(left) + " ms left of the reports' " +
                 MillisecondsText(budget->milliseconds) + " ms");
     return false;
 }
 
 // Logs a report given up at the reports' deadline, or not attempted by then.
-void LogGivenUp(const ReportBudget* budget, const HttpExchange& exchange, LogPieces request) {
+void LogGivenUp(const SetupContext& context, const ReportBudget* budget, const HttpExchange& exchange,
+                LogPieces request) {
     if (!budget || !exchange.givenUp) return;
-    LogStep(budget->context, "reports", request,
-            exchange.error == ERROR_BUSY
+    LogStep(context, "reports", request,
+            exchange.outcome.Error() == ERROR_BUSY
                 ? "not attempted: a request given up earlier still holds the network"
                 : "given up at the reports' deadline (" + MillisecondsText(budget->milliseconds) + " ms)");
 }
 
+// A report's line: how the server answered, or the system's error when no answer came.
+void LogReport(const SetupContext& context, std::string_view step, LogPieces request, const HttpExchange& exchange) {
+    if (!Logging(context)) return;
+    std::string outcome = RequestOutcome(exchange.succeeded, exchange.answered ? std::optional<int>(exchange.status)
+                                                                               : std::nullopt);
+    if (!exchange.answered && exchange.outcome.Error() != 0) outcome += ", " + FailureText(exchange.outcome.Error());
+    LogStep(context, step, request, outcome);
+}
+
+// A failure that names no system error: the report was not sent.
+HttpExchange NotSent() {
+    HttpExchange exchange;
+    exchange.outcome = Outcome::Failure(0);
+    return exchange;
+}
+
 }  // namespace
 
-ReportBudget::ReportBudget(const SetupContext& context, unsigned long milliseconds)
-    : context(context), milliseconds(milliseconds), time(BudgetFrom(GetTickCount64(), milliseconds)) {}
+ReportBudget::ReportBudget(unsigned long milliseconds)
+    : milliseconds(milliseconds), time(BudgetFrom(GetTickCount64(), milliseconds)) {}
 
 std::string UtcDateStamp() { return FormatDateStamp(CurrentUtcMoment()); }
 
@@ -64,7 +84,7 @@ std::string UtcTimeStamp() { return FormatTimeStamp(CurrentUtcMoment()); }
 
 std::string BuildStatRecord(const SetupContext& context) {
     const std::string base = GetBaseKey(context);
-    const std::string stat = base + "\\Stat";
+    const std::string stat = StatKey(context);
     StatFields fields;
     fields.id = UserValueBytes(stat, "ID");
     fields.barId = UserValueBytes(base, "BarID");
@@ -83,26 +103,23 @@ std::string BuildUninstallEvent(const SetupContext& context) {
     return ComposeUninstallEvent(record, UtcTimeStamp());
 }
 
-bool PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
-                const std::string& path, std::optional<int>* status, const ReportBudget* budget) {
-    if (status) status->reset();
-    if (body.empty() || host.empty() || path.empty()) return false;
-    if (!ReportMayStart(budget, {"POST to host ", host})) return false;
+HttpExchange PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
+                        const std::string& path, const ReportBudget* budget) {
+    if (body.empty() || host.empty() || path.empty()) return NotSent();
+    if (!ReportMayStart(context, budget, {"POST to host ", host})) return NotSent();
     HttpExchangeRequest request =
         FormPost(AnsiBytes("Post" + context.moduleKey),
                  HttpTarget{AnsiBytes(host), INTERNET_DEFAULT_HTTP_PORT, AnsiBytes(path), false}, body);
     request.succeeded = StatPostSucceeded;
     request.reply = ReplyUse::DiscardOnSuccess;
     request.budget = budget ? &budget->time : nullptr;
-    const HttpExchange exchange = ExchangeHttp(request);
-    LogGivenUp(budget, exchange, {"POST to host ", host});
-    if (status && exchange.answered) *status = exchange.status;
-    return exchange.succeeded;
+    HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(context, budget, exchange, {"POST to host ", host});
+    return exchange;
 }
 
-bool RequestEventUrl(const std::string& url, std::optional<int>* status, const ReportBudget* budget) {
-    if (status) status->reset();
-    if (!ReportMayStart(budget, {"GET ", AddressForLog(url)})) return false;
+HttpExchange RequestEventUrl(const SetupContext& context, const std::string& url, const ReportBudget* budget) {
+    if (!ReportMayStart(context, budget, {"GET ", AddressForLog(url)})) return NotSent();
     HttpExchangeRequest request;
     request.agent = "Tormell";
     request.target = SplitEventAddress(AnsiBytes(url));
@@ -111,8 +128,27 @@ bool RequestEventUrl(const std::string& url, std::optional<int>* status, const R
     request.reply = ReplyUse::Discard;
     request.bufferSize = 8192;
     request.budget = budget ? &budget->time : nullptr;
-    const HttpExchange exchange = ExchangeHttp(request);
-    LogGivenUp(budget, exchange, {"GET ", AddressForLog(url)});
-    if (status && exchange.answered) *status = exchange.status;
-    return exchange.succeeded;
+    HttpExchange exchange = ExchangeHttp(request);
+    LogGivenUp(context, budget, exchange, {"GET ", AddressForLog(url)});
+    return exchange;
+}
+
+void ReportUninstall(const SetupContext& context) {
+    // The event and the event address together: kReportsBudgetMs at most.
+    const ReportBudget budget;
+    const std::string statKey = StatKey(context);
+    // The log names the host only: the body holds the statistics record, user data.
+    const std::string host = ReadRegistryText(HKEY_CURRENT_USER, statKey, "Host");
+    LogReport(context, "uninstall event", {"POST to host ", host},
+              PostToHost(context, BuildUninstallEvent(context), host,
+                         ReadRegistryText(HKEY_CURRENT_USER, statKey, "Path"), &budget));
+
+    const std::string eventKey = GetBaseKey(context) + "\\LogEvents\\Uninstall";
+    const std::string url = ReadRegistryText(HKEY_CURRENT_USER, eventKey, "Url");
+    if (url.empty()) return;
+    const HttpExchange fetched = RequestEventUrl(context, url, &budget);
+    LogReport(context, "event address", {"GET ", AddressForLog(url)}, fetched);
+    if (fetched.succeeded)
+        LogCall(context, "event address", {"write Done"},
+                WriteRegistryText(HKEY_CURRENT_USER, eventKey, "Done", UtcDateStamp() + UtcTimeStamp()));
 }

@@ -59,9 +59,14 @@ void LogStep(const SetupContext& context, std::string_view step, LogPieces detai
     AppendLogLine(context.logFile, context.commandLine.Argument(1), step, detail, outcome);
 }
 
-bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome) {
+LoggedOutcome LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome) {
     if (Logging(context)) LogStep(context, step, detail, outcome ? std::string("ok") : FailureText(outcome.Error()));
-    return outcome.Succeeded();
+    return outcome;
+}
+
+ProgramExit LogExit(const SetupContext& context, std::string_view step, LogPieces detail, ProgramExit exit) {
+    if (Logging(context)) LogStep(context, step, detail, exit.ran ? ExitCodeOutcome(exit.code) : FailureText(exit.ran.Error()));
+    return exit;
 }
 
 bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "context.h"
+#include "process.h"
 #include "win32/outcome.h"
 
 
@@ -32,8 +33,17 @@ void AppendLogLine(const std::string& logFile, std::string_view job, std::string
 
 // A line of the running job (argument 1 of its command line) to the context's log.
 void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome);
-// A line with "ok" or FailureText of the call's error; returns whether the call succeeded.
-bool LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome);
+// An Outcome that its line in the log has told already: a caller tests it
+// where the job depends on it, and may drop it where it does not.
+struct LoggedOutcome : Outcome {
+    LoggedOutcome(Outcome outcome) : Outcome(outcome) {}
+};
+
+// A line with "ok" or FailureText of the call's error; returns the outcome.
+LoggedOutcome LogCall(const SetupContext& context, std::string_view step, LogPieces detail, Outcome outcome);
+// A line with the exit code of a program run and waited for, or FailureText
+// of why it did not run; returns `exit`.
+ProgramExit LogExit(const SetupContext& context, std::string_view step, LogPieces detail, ProgramExit exit);
 // A line that says which way a check went; returns `taken`.
 bool LogChoice(const SetupContext& context, std::string_view step, LogPieces detail, bool taken,
                std::string_view whenTaken, std::string_view otherwise);

@@ -11,21 +11,25 @@ namespace {
 const std::string kUninstallKey = std::string(kWindowsCurrentVersionKey) + "\\Uninstall";
 const std::string kRunOnceKey = std::string(kWindowsCurrentVersionKey) + "\\RunOnce";
 
-std::string ToolbarClassKey(const SetupContext& context) { return "CLSID\\" + context.toolbarClassId; }
+std::string ClassKey(std::string_view classId) { return "CLSID\\" + std::string(classId); }
+std::string ToolbarClassKey(const SetupContext& context) { return ClassKey(context.toolbarClassId); }
+const char kScannerClassId[] = "{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + context.moduleKey; }
 
 }  // namespace
 
-bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes) {
+bool WriteUninstallEntry(JobRun& job, std::uint32_t sizeInKilobytes) {
+    const SetupContext& context = job.context;
     const std::string entry = kUninstallKey + "\\" + context.moduleKey;
     const std::string installedProgram = context.installFolder + context.programFileName;
     // What makes the toolbar removable from the list: its name and the command.
-    const bool removable =
-        LogCall(context, "uninstall entry", {"write HKLM\\", entry},
-                WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
-                                   {{"DisplayName", context.barName},
-                                    {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"}}));
-    if (!removable) return false;
+    if (!LogCall(context, "uninstall entry", {"write HKLM\\", entry},
+                 WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
+                                    {{"DisplayName", context.barName},
+                                     {"UninstallString", "\"" + installedProgram + "\" -uninstall -prompt"}}))) {
+        job.unfinished.push_back("the toolbar's entry in the list of installed programs");
+        return false;
+    }
     // What the list shows beside them. Every value is written whatever the one
     // before gave; the log names the first failure.
     Outcome written = WriteRegistryTexts(HKEY_LOCAL_MACHINE, entry,
@@ -45,21 +49,23 @@ bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKiloby
     return true;
 }
 
-bool WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes) {
+LoggedOutcome WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes) {
     const std::string entry = kUninstallKey + "\\" + context.moduleKey;
     return LogCall(context, "uninstall entry", {"write HKLM\\", entry, " EstimatedSize"},
                    WriteRegistryDword(HKEY_LOCAL_MACHINE, entry, "EstimatedSize", sizeInKilobytes));
 }
 
-bool DeleteUninstallEntry(const SetupContext& context) {
+void DeleteUninstallEntry(JobRun& job) {
     // The entry is ours, subkeys included: a key that one cannot delete on its
     // own must not keep the toolbar in the list for good.
-    const std::string entry = kUninstallKey + "\\" + context.moduleKey;
-    return LogCall(context, "uninstall entry", {"delete HKLM\\", entry, " with its subkeys"},
-                   DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry));
+    const std::string entry = kUninstallKey + "\\" + job.context.moduleKey;
+    if (!LogCall(job.context, "uninstall entry", {"delete HKLM\\", entry, " with its subkeys"},
+                 DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry)))
+        job.leftovers.push_back(
+            "the deletion of the toolbar's entry in the list of installed programs (the list offers to remove it)");
 }
 
-bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
+LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
     // The -df job loads no context: it learns where to log from its command line.
     const std::string command = ComposeDeferredDeleteCommand(temporaryCopy, context.programFolder, context.logFile);
     return LogCall(context, "deferred deletion",
@@ -67,20 +73,28 @@ bool WriteDeferredDeletion(const SetupContext& context, const std::string& tempo
                    WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command));
 }
 
-bool CancelDeferredDeletion(const SetupContext& context) {
+bool CancelDeferredDeletion(JobRun& job) {
+    const SetupContext& context = job.context;
     if (!RegistryValueExists(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)) {
         LogStep(context, "pending deletion", {"HKLM\\", kRunOnceKey, " ", context.moduleKey}, "none");
         return true;
     }
-    return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
-                   DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey));
+    if (LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
+                DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)))
+        return true;
+    job.unfinished.push_back("the cancelling of the deletion of " + context.installFolder + " at the next start");
+    return false;
 }
 
 bool ToolbarClassRegistered(const SetupContext& context) {
     return RegistryKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey(context));
 }
 
-bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName) {
+bool ScannerClassRegistered() {
+    return !ReadRegistryText(HKEY_CLASSES_ROOT, ClassKey(kScannerClassId) + "\\InprocServer32", "").empty();
+}
+
+LoggedOutcome WriteToolbarClassName(const SetupContext& context, const std::string& menuName) {
     return LogCall(context, "class name", {"write HKCR\\", ToolbarClassKey(context)},
                    WriteRegistryText(HKEY_CLASSES_ROOT, ToolbarClassKey(context), "", menuName));
 }
@@ -89,36 +103,41 @@ std::string ReadScannerMarker(const SetupContext& context) {
     return ReadRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "");
 }
 
-bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath) {
+LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string& scannerPath) {
     return LogCall(context, "scanner marker", {"write HKCR\\", ScannerMarkerKey(context)},
                    WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath));
 }
 
-bool DeleteScannerMarker(const SetupContext& context) {
-    return LogCall(context, "scanner marker", {"delete HKCR\\", ScannerMarkerKey(context)},
-                   DeleteRegistryTree(HKEY_CLASSES_ROOT, ScannerMarkerKey(context)));
+bool DeleteScannerMarker(JobRun& job) {
+    const std::string key = ScannerMarkerKey(job.context);
+    if (LogCall(job.context, "scanner marker", {"delete HKCR\\", key}, DeleteRegistryTree(HKEY_CLASSES_ROOT, key)))
+        return true;
+    job.leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\" + key);
+    return false;
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {
     return ReadRegistryText(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer");
 }
 
-bool WriteInstalledVersion(const SetupContext& context, const std::string& version) {
+LoggedOutcome WriteInstalledVersion(const SetupContext& context, const std::string& version) {
     const std::string key = GetBaseKey(context);
     return LogCall(context, "installed version", {"write HKCU\\", key, " InsVer = ", version},
                    WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version));
 }
 
-bool DeleteInstalledVersion(const SetupContext& context) {
-    const std::string key = GetBaseKey(context);
-    return LogCall(context, "installed version", {"delete HKCU\\", key, " InsVer"},
-                   DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer"));
+void DeleteInstalledVersion(JobRun& job) {
+    const std::string key = GetBaseKey(job.context);
+    if (!LogCall(job.context, "installed version", {"delete HKCU\\", key, " InsVer"},
+                 DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")) &&
+        HasSwitch(job.context, "-noregdel"))
+        job.leftovers.push_back("the deletion of the value InsVer of HKEY_CURRENT_USER\\" + key);
 }
 
-bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
+LoggedOutcome WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
     if (RegistryValueExists(HKEY_CURRENT_USER, GetBaseKey(context), "ConfigCode")) {
         LogStep(context, "first settings", {"ConfigCode and AddOpt"}, "kept: ConfigCode is there already");
-        return true;
+        return Outcome();
     }
     // ConfigCode marks both as written, so it comes last, and only after
     // AddOpt: a run stopped between the two leaves them for the next to write.
@@ -128,8 +147,10 @@ bool WriteFirstSettings(const SetupContext& context, const std::string& configCo
     return LogCall(context, "first settings", {"write HKCU\\", key, " AddOpt, then ConfigCode"}, written);
 }
 
-bool DeleteUserBaseKey(const SetupContext& context) {
-    const std::string key = GetBaseKey(context);
-    return LogCall(context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
-                   DeleteRegistryTree(HKEY_CURRENT_USER, key));
+void DeleteUserBaseKey(JobRun& job) {
+    if (HasSwitch(job.context, "-noregdel")) return;
+    const std::string key = GetBaseKey(job.context);
+    if (!LogCall(job.context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
+                 DeleteRegistryTree(HKEY_CURRENT_USER, key)))
+        job.leftovers.push_back("the deletion of the settings under HKEY_CURRENT_USER\\" + key);
 }

@@ -1,11 +1,15 @@
 // Every record the setup program leaves in the system, each beside its
 // reverse, so that what the install writes the uninstall undoes in one place.
-// Writes and deletions say whether they succeeded.
+// Each step writes its line in the log; writes and deletions say whether they
+// succeeded (a LoggedOutcome: told already), and those given the job add what
+// they leave to it, in their own words (job_run.h).
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "context.h"
+#include "job_run.h"
+#include "setup_log.h"
 
 // The entry in the system's list of installed programs
 // (HKLM ...\Uninstall\<module key>): DisplayName and UninstallString, then
@@ -15,37 +19,47 @@
 // DisplayVersion ([Main] DllVer) and Publisher ([Main] Publisher) only when
 // toolbar.ini names them; an earlier install's value the package no longer
 // names is removed. True when DisplayName and UninstallString, which make the
-// toolbar removable from the list, were written; the others are logged.
-bool WriteUninstallEntry(const SetupContext& context, std::uint32_t sizeInKilobytes);
+// toolbar removable from the list, were written; else the entry is left
+// unfinished in `job`. The others are logged.
+bool WriteUninstallEntry(JobRun& job, std::uint32_t sizeInKilobytes);
 // Writes EstimatedSize again, once the install folder holds everything.
-bool WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes);
-// Deletes the entry's key with all its values and subkeys.
-bool DeleteUninstallEntry(const SetupContext& context);
+LoggedOutcome WriteUninstallEntrySize(const SetupContext& context, std::uint32_t sizeInKilobytes);
+// Deletes the entry's key with all its values and subkeys; what cannot be
+// deleted is a leftover of `job` (the list offers to remove an entry whose
+// program is gone).
+void DeleteUninstallEntry(JobRun& job);
 
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
 // next start Windows runs `temporaryCopy` with -df and the program folder.
-bool WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy);
-// True when no deletion is pending (any more).
-bool CancelDeferredDeletion(const SetupContext& context);
+LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy);
+// True when no deletion is pending (any more); else its cancelling is left
+// unfinished in `job`.
+bool CancelDeferredDeletion(JobRun& job);
 
 // The toolbar class key HKCR CLSID\<class id>. The main module's registration
 // creates it and its unregistration removes it; the install names it.
 bool ToolbarClassRegistered(const SetupContext& context);
-bool WriteToolbarClassName(const SetupContext& context, const std::string& menuName);
+// The shared scanner's class, which the scanner module's registration writes.
+bool ScannerClassRegistered();
+LoggedOutcome WriteToolbarClassName(const SetupContext& context, const std::string& menuName);
 
 // The scanner marker HKCR tivra\<module key>: the path of the scanner module
 // this toolbar registered.
 std::string ReadScannerMarker(const SetupContext& context);
-bool WriteScannerMarker(const SetupContext& context, const std::string& scannerPath);
-bool DeleteScannerMarker(const SetupContext& context);
+LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string& scannerPath);
+// What cannot be deleted is a leftover of `job`.
+bool DeleteScannerMarker(JobRun& job);
 
 // The user's base key (HKCU Software\<module key>): the installed version, the
 // settings written once, and the whole key.
 std::string ReadInstalledVersion(const SetupContext& context);
-bool WriteInstalledVersion(const SetupContext& context, const std::string& version);
-bool DeleteInstalledVersion(const SetupContext& context);
+LoggedOutcome WriteInstalledVersion(const SetupContext& context, const std::string& version);
+// A value that cannot be deleted is a leftover of `job` when the user's key
+// stays (-noregdel); else the key goes whole at the end of the uninstall.
+void DeleteInstalledVersion(JobRun& job);
 // ConfigCode and AddOpt, written only when ConfigCode is not there yet, so a
 // reinstall keeps the user's values; AddOpt first, ConfigCode only once AddOpt
-// is written. True when nothing needed writing.
-bool WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt);
-bool DeleteUserBaseKey(const SetupContext& context);
+// is written. Success when nothing needed writing.
+LoggedOutcome WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt);
+// The whole key, unless -noregdel keeps it; what cannot be deleted is a leftover of `job`.
+void DeleteUserBaseKey(JobRun& job);

@@ -78,9 +78,7 @@ std::string FailureOutcome(unsigned long code, std::string_view systemText) {
     return text.empty() ? outcome : outcome + ": " + text;
 }
 
-std::string ExitCodeOutcome(int exitCode) {
-    return exitCode == -1 ? "failed: not started, or no exit code" : "exit code " + std::to_string(exitCode);
-}
+std::string ExitCodeOutcome(unsigned long exitCode) { return "exit code " + std::to_string(exitCode); }
 
 std::string RequestOutcome(bool accepted, std::optional<int> status) {
     std::string outcome = accepted ? "accepted" : "not accepted";

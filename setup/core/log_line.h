@@ -22,10 +22,8 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 // stands alone, and code 0 (no error recorded) gives "failed".
 std::string FailureOutcome(unsigned long code, std::string_view systemText);
 
-// The outcome of a program run and waited for: "exit code 0"; -1 (the
-// program did not start, or its exit code could not be read) gives
-// "failed: not started, or no exit code".
-std::string ExitCodeOutcome(int exitCode);
+// The outcome of a program run and waited for: "exit code 0".
+std::string ExitCodeOutcome(unsigned long exitCode);
 
 // The outcome of an HTTP request: whether it counted as a success, and the
 // status the server answered (0: none readable, -1: not a number), or nullopt

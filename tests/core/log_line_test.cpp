@@ -41,11 +41,11 @@ TEST(FailureOutcome, WritesTheCodeAndTheSystemTextOnOneLine) {
     for (const auto& c : cases) EXPECT_EQ(FailureOutcome(c.code, c.text), c.expected) << c.code;
 }
 
-TEST(ExitCodeOutcome, NamesTheCodeOrThatThereIsNone) {
+TEST(ExitCodeOutcome, NamesTheCode) {
     EXPECT_EQ(ExitCodeOutcome(0), "exit code 0");
     EXPECT_EQ(ExitCodeOutcome(5), "exit code 5");
-    EXPECT_EQ(ExitCodeOutcome(-2), "exit code -2");
-    EXPECT_EQ(ExitCodeOutcome(-1), "failed: not started, or no exit code");
+    // A crash's status is an exit code too, told as the system gives it.
+    EXPECT_EQ(ExitCodeOutcome(0xC0000005), "exit code 3221225477");
 }
 
 TEST(RequestOutcome, SaysWhetherItCountedAndWhatTheServerAnswered) {

@@ -4,8 +4,8 @@
 // folder (where its copy runs at the next start) must never be loaded or
 // started. Under Wine such a DLL is preferred from the program's folder, as
 // Windows prefers any DLL that is not a known DLL, when Wine's DLL overrides
-// name it native-first: the tests set that in the prefix (HKCU\Software\Wine\
-// DllOverrides, read by every program as it starts) while they run.
+// name it native-first: the tests set that in the prefix (the key
+// HKCU\Software\Wine\DllOverrides, read by every program as it starts) while they run.
 #include <gtest/gtest.h>
 
 #include <algorithm>

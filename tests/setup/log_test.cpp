@@ -362,7 +362,8 @@ TEST_F(SetupLog, ADeviceAsLogFileGetsNoLog) {
     EXPECT_TRUE(FileExists(folder + "keep.txt"));
 }
 
-// The -df job writes to the log its command line names, also when it refuses a folder.
+// The -df job writes to the log its command line names, also when it refuses
+// a folder: the refusal, then the message it shows only with -prompt.
 TEST_F(SetupLog, TheDeferredDeletionLogsARefusal) {
     const std::string logFile = std::string(kLogFolder) + "df.log";
     const std::string folder = std::string(kLogFolder) + "elsewhere\\";
@@ -373,8 +374,9 @@ TEST_F(SetupLog, TheDeferredDeletionLogsARefusal) {
     EXPECT_TRUE(run.dialogs.empty());
     EXPECT_TRUE(FileExists(folder + "keep.txt"));
     const std::vector<LogLine> lines = ReadLog(logFile);
-    ASSERT_EQ(lines.size(), 1u) << Printed(lines);
-    ExpectInOrder(lines, {{"-df", "delete folder", folder, "refused: not a path in a program folder"}});
+    ASSERT_EQ(lines.size(), 2u) << Printed(lines);
+    ExpectInOrder(lines, {{"-df", "delete folder", folder, "refused: not a path in a program folder"},
+                          {"-df", "message", "Cannot delete the requested files!", "not shown: no -prompt"}});
 }
 
 // A registry step that fails returns the registry's status, and its line names it.

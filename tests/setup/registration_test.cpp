@@ -11,6 +11,7 @@
 #include "files.h"
 #include "harness.h"
 #include "install_helpers.h"
+#include "job_run.h"
 #include "entry_point_guard.h"
 #include "modules.h"
 #include "process.h"
@@ -24,6 +25,7 @@ const std::string kScannerServer = kScannerClass + "\\InprocServer32";
 const std::string kScannerFolder = CommonFilesFolder() + "scanner\\";
 const std::string kScannerTarget = kScannerFolder + "tivra.dll";
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
+const ClosingTexts kClosing = {"unfinished:", "rerun", "left:", "nothing to rerun"};
 
 std::optional<std::string> Marker(const std::string& moduleFile) {
     return GetRegString(HKEY_CURRENT_USER, kMarkers, moduleFile);
@@ -49,17 +51,22 @@ public:
 // ---- RunHiddenAndWait ----------------------------------------------------------
 
 TEST(RunHiddenAndWait, ReturnsTheExitCodeOfTheEndedProgram) {
-    EXPECT_EQ(RunHiddenAndWait("cmd.exe", "/c exit 7"), 7);
-    EXPECT_EQ(RunHiddenAndWait("cmd.exe", "/c exit 0"), 0);
+    for (const auto& [parameters, code] : {std::pair{"/c exit 7", 7ul}, std::pair{"/c exit 0", 0ul}}) {
+        const ProgramExit exit = RunHiddenAndWait("cmd.exe", parameters);
+        EXPECT_TRUE(exit.ran) << parameters;
+        EXPECT_EQ(exit.code, code) << parameters;
+    }
     // regsvr32.exe itself, found by the shell's search: a missing module is an error.
-    const int missing = RunHiddenAndWait("regsvr32.exe", " -s \"C:\\no\\such\\module.dll\"");
-    EXPECT_NE(missing, 0);
-    EXPECT_NE(missing, -1);
+    const ProgramExit missing = RunHiddenAndWait("regsvr32.exe", " -s \"C:\\no\\such\\module.dll\"");
+    EXPECT_TRUE(missing.ran);
+    EXPECT_NE(missing.code, 0ul);
 }
 
 TEST(RunHiddenAndWait, PassesTheParametersAndWaitsForTheEnd) {
     const std::string folder = StageRecorder("KRegRun");
-    EXPECT_EQ(RunHiddenAndWait(folder + "recorder.exe", " -s \"C:\\a folder\\m.dll\""), 0);
+    const ProgramExit exit = RunHiddenAndWait(folder + "recorder.exe", " -s \"C:\\a folder\\m.dll\"");
+    EXPECT_TRUE(exit.ran);
+    EXPECT_EQ(exit.code, 0ul);
     // Read at once: the program has ended when the call returns.
     const auto lines = RecordedLines(folder);
     ASSERT_EQ(lines.size(), 1u);
@@ -67,10 +74,13 @@ TEST(RunHiddenAndWait, PassesTheParametersAndWaitsForTheEnd) {
     RemoveTree(folder);
 }
 
-TEST(RunHiddenAndWait, AProgramThatCannotStartGivesMinusOneAtOnce) {
+TEST(RunHiddenAndWait, AProgramThatCannotStartFailsAtOnceWithTheSystemsError) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunHiddenAndWait("kestrova-no-such-program.exe", ""), -1);
-    EXPECT_EQ(RunHiddenAndWait("C:\\no\\such\\folder\\program.exe", " -s"), -1);
+    for (const char* program : {"kestrova-no-such-program.exe", "C:\\no\\such\\folder\\program.exe"}) {
+        const ProgramExit exit = RunHiddenAndWait(program, " -s");
+        EXPECT_FALSE(exit.ran) << program;
+        EXPECT_NE(exit.ran.Error(), 0ul) << program;
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
@@ -260,6 +270,7 @@ protected:
     }
     std::string package_, recorderFolder_;
     SetupContext context_;
+    JobRun job_{context_, Speech::Shown, kClosing};
 };
 
 TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandardOne) {
@@ -279,7 +290,7 @@ TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandar
                    "bad-six.dll=" + recorder + " %s%s%s%s%s%s\r\n"
                    "STANDARD.DLL=" + recorder + " second line of the same name\r\n");
 
-    RegisterBundle(context_);
+    RegisterBundle(job_);
     Settle();
     // The line that repeats the name in capitals runs that name's first template
     // too, a second registration of the same file; which of the two ends last varies.
@@ -288,7 +299,7 @@ TEST_F(BundleList, InstallStartsEachLinesCommandAndUninstallUndoesOnlyTheStandar
     EXPECT_EQ(Marker("named.dll"), cache + "named.dll");
     EXPECT_EQ(RecordedLines(recorderFolder_), std::vector<std::string>{recorder + " " + cache + "recorded.dll"});
 
-    UnregisterBundle(context_);
+    UnregisterBundle(job_);
     Settle();
     EXPECT_FALSE(Marker("standard.dll").has_value());
     EXPECT_FALSE(Marker("named.dll").has_value());
@@ -305,16 +316,42 @@ TEST_F(BundleList, ACommandTooLongForACommandLineStartsNothing) {
     };
     WriteFileBytes(package_ + "Cache\\bundle.cfg", "fits.dll=" + commandOf(32766, "fits") + "\r\n" +
                                                        "over.dll=" + commandOf(32767, "over") + "\r\n");
-    RegisterBundle(context_);
+    RegisterBundle(job_);
     Settle();
     const auto lines = RecordedLines(recorderFolder_);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(recorder + " fits xxx", 0), 0u);
 }
 
+// The bundle's commands show their windows in every job but the unattended
+// install: the uninstall's too, with or without -prompt, which is about its
+// messages alone.
+TEST_F(BundleList, CommandWindowsShowInEveryJobButTheUnattendedInstall) {
+    const std::string recorder = recorderFolder_ + "recorder.exe";
+    WriteFileBytes(package_ + "Cache\\bundle.cfg", "shown.dll=" + recorder + " show-state %s\r\n");
+    const struct {
+        const char* job;
+        Speech speech;
+        const char* show;
+    } cases[] = {
+        {"install", Speech::Shown, "show=5"},
+        {"uninstall without -prompt", Speech::LoggedOnly, "show=5"},
+        {"unattended install", Speech::Unattended, "show=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        DeleteFileA((recorderFolder_ + "recorder.log").c_str());
+        RegisterBundle(JobRun{context_, c.speech, kClosing});
+        Settle();
+        const auto lines = RecordedLines(recorderFolder_);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], recorder + " show-state " + package_ + "Cache\\shown.dll " + c.show);
+    }
+}
+
 TEST_F(BundleList, AMissingListStartsNothing) {
-    RegisterBundle(context_);
-    UnregisterBundle(context_);
+    RegisterBundle(job_);
+    UnregisterBundle(job_);
     Settle();
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
 }
@@ -346,6 +383,7 @@ protected:
     static std::optional<std::string> Registered() { return GetRegString(HKEY_CLASSES_ROOT, kScannerServer, ""); }
 
     SetupContext context_;
+    JobRun job_{context_, Speech::Shown, kClosing};
 };
 
 TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
@@ -402,12 +440,11 @@ TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
 
 TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregistered) {
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
-    UnfinishedWork leftovers;
 
     // Registered by this key: registration, file and marker go.
     InstallScannerModule(context_);
     ASSERT_EQ(MarkerPath(), kScannerTarget);
-    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
+    EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
     EXPECT_FALSE(FileExists(kScannerTarget));
@@ -416,12 +453,12 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     InstallScannerModule(context_);
     {
         FailingModules failing("tivra.dll");
-        EXPECT_FALSE(UnregisterScannerModule(context_, leftovers));
+        EXPECT_FALSE(UnregisterScannerModule(job_));
     }
     EXPECT_EQ(MarkerPath(), kScannerTarget);
     EXPECT_EQ(Registered(), kScannerTarget);
     EXPECT_TRUE(FileExists(kScannerTarget));
-    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
+    EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_FALSE(Registered().has_value());
 
@@ -429,14 +466,16 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     // it goes alone, and someone else's registration stays.
     InstallScannerModule(context_);
     SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
-    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
+    EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_FALSE(MarkerPath().has_value());
     EXPECT_TRUE(FileExists(kScannerTarget));
     EXPECT_EQ(Registered(), kScannerTarget);
     // No marker, nothing happens.
-    EXPECT_TRUE(UnregisterScannerModule(context_, leftovers));
+    EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_TRUE(FileExists(kScannerTarget));
-    EXPECT_EQ(leftovers, UnfinishedWork{});
+    EXPECT_EQ(job_.leftovers, UnfinishedWork{});
+    // Only the failed unregistration was left for a rerun.
+    EXPECT_EQ(job_.unfinished, UnfinishedWork{"the unregistration of tivra.dll"});
 }
 
 // ---- folders ---------------------------------------------------------------------------

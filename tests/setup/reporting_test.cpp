@@ -101,7 +101,7 @@ TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
     const UtcMoment before = SystemUtcMoment();
     const std::string body = BuildUninstallEvent(context_);
     const UtcMoment after = SystemUtcMoment();
-    EXPECT_TRUE(PostToHost(context_, body, "stats.example.test", "/stat/collect.php?src=bar"));
+    EXPECT_TRUE(PostToHost(context_, body, "stats.example.test", "/stat/collect.php?src=bar").succeeded);
 
     // "userFile=" + record + "2^" + hhmmss + "^1^_~~"
     const auto expectedBody = [&](const UtcMoment& at) {
@@ -123,10 +123,10 @@ TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
 TEST_F(Reporting, PostToHostSendsNothingWithoutBodyHostOrPath) {
     HttpRecorder server;
     ProxyThrough proxy(server.Port());
-    EXPECT_FALSE(PostToHost(context_, "", "stats.example.test", "/p"));
-    EXPECT_FALSE(PostToHost(context_, "a=b", "", "/p"));
-    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", ""));
-    EXPECT_TRUE(PostToHost(context_, "a=b", "stats.example.test", "/p"));  // the server was there all along
+    EXPECT_FALSE(PostToHost(context_, "", "stats.example.test", "/p").succeeded);
+    EXPECT_FALSE(PostToHost(context_, "a=b", "", "/p").succeeded);
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "").succeeded);
+    EXPECT_TRUE(PostToHost(context_, "a=b", "stats.example.test", "/p").succeeded);  // the server was there all along
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -139,8 +139,8 @@ TEST_F(Reporting, SuccessDependsOnTheStatusCode) {
     };
     for (const Case c : {Case{200, true}, Case{201, false}, Case{204, false}, Case{404, false}, Case{500, false}}) {
         server.SetReply({ReplyKind::Answer, c.status, "reply body"});
-        EXPECT_EQ(PostToHost(context_, "a=b", "stats.example.test", "/p"), c.success) << c.status;
-        EXPECT_EQ(RequestEventUrl("http://events.example.test/e"), c.success) << c.status;
+        EXPECT_EQ(PostToHost(context_, "a=b", "stats.example.test", "/p").succeeded, c.success) << c.status;
+        EXPECT_EQ(RequestEventUrl(context_, "http://events.example.test/e").succeeded, c.success) << c.status;
     }
     EXPECT_EQ(server.Requests().size(), 10u);
 }
@@ -155,7 +155,7 @@ TEST_F(Reporting, EventAddressIsFetchedAsPlainHttpWithTheTormellAgent) {
     };
     for (const auto& [address, expectedStart] : cases) {
         server.ClearRequests();
-        EXPECT_TRUE(RequestEventUrl(address)) << address;
+        EXPECT_TRUE(RequestEventUrl(context_, address).succeeded) << address;
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u) << address;
         // A plain GET, never a tunnel to port 443; the version is the platform's own.
@@ -170,15 +170,20 @@ TEST_F(Reporting, ServerThatIsDownOrClosesFailsAtOnce) {
     {
         ProxyThrough proxy(ClosedLocalPort());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
-        EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
+        // No answer came: the exchange carries the system's error, which the log prints.
+        const HttpExchange refused = PostToHost(context_, "a=b", "stats.example.test", "/p");
+        EXPECT_FALSE(refused.succeeded);
+        EXPECT_FALSE(refused.answered);
+        EXPECT_FALSE(refused.outcome);
+        EXPECT_NE(refused.outcome.Error(), 0ul);
+        EXPECT_FALSE(RequestEventUrl(context_, "http://events.example.test/e").succeeded);
         EXPECT_LT(MillisecondsSince(start), 10000);
     }
     HttpRecorder server;
     ProxyThrough proxy(server.Port());
     server.SetReply({ReplyKind::CloseWithoutAnswer, 0, ""});
-    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
-    EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p").succeeded);
+    EXPECT_FALSE(RequestEventUrl(context_, "http://events.example.test/e").succeeded);
     EXPECT_GE(server.Requests().size(), 2u);
 }
 
@@ -188,10 +193,10 @@ TEST_F(Reporting, ServerThatNeverAnswersIsGivenUpWithinTheBound) {
     server.SetReply({ReplyKind::NeverAnswer, 0, ""});
     const long long bound = kTransferTimeoutMs + 10000;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p"));
+    EXPECT_FALSE(PostToHost(context_, "a=b", "stats.example.test", "/p").succeeded);
     EXPECT_LT(MillisecondsSince(start), bound);
     start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RequestEventUrl("http://events.example.test/e"));
+    EXPECT_FALSE(RequestEventUrl(context_, "http://events.example.test/e").succeeded);
     EXPECT_LT(MillisecondsSince(start), bound);
     EXPECT_GE(server.Requests().size(), 2u);
 }
@@ -229,17 +234,18 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
         SCOPED_TRACE(c.name);
         server.ClearRequests();
         DeleteFileA(logFile.c_str());
-        std::optional<int> postStatus = 0;
-        std::optional<int> getStatus = 0;
+        bool getAnswered = true;
         bool posted = false;
         bool fetched = false;
         const auto start = std::chrono::steady_clock::now();
         {
-            const ReportBudget budget(context_, kBudget);
+            const ReportBudget budget(kBudget);
             server.SetReply(c.post);
-            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &postStatus, &budget);
+            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
             server.SetReply(c.get);
-            fetched = RequestEventUrl("http://events.example.test/e?id=5", &getStatus, &budget);
+            const HttpExchange get = RequestEventUrl(context_, "http://events.example.test/e?id=5", &budget);
+            fetched = get.succeeded;
+            getAnswered = get.answered;
         }
         const long long took = MillisecondsSince(start);
         std::cout << "      " << c.name << ": both reports " << took << " ms\n";
@@ -258,7 +264,7 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
             const bool onlyGivenUp = log.size() == 20 + givenUp.size() && log.find(givenUp) == 20;
             EXPECT_TRUE(log == "" || (!c.fetched && onlyGivenUp)) << log;
         } else {
-            EXPECT_EQ(getStatus, std::nullopt);
+            EXPECT_FALSE(getAnswered);
             EXPECT_NE(log.find(" | -uninstall | reports | GET http://events.example.test | not attempted: "),
                       std::string::npos)
                 << log;
@@ -266,7 +272,7 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
     }
     // Without a budget each report has the bounds of its own again.
     server.SetReply(answer);
-    EXPECT_TRUE(RequestEventUrl("http://events.example.test/e"));
+    EXPECT_TRUE(RequestEventUrl(context_, "http://events.example.test/e").succeeded);
     RemoveTree("C:\\reporting-budget");
 }
 
@@ -282,8 +288,8 @@ TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
     const HttpReply answer{ReplyKind::Answer, 200, "ok"};
     const HttpReply trickle{ReplyKind::Trickle, 200, "ok"};
     const auto post = [&](unsigned long budgetMs) {
-        const ReportBudget budget(context_, budgetMs);
-        return PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget);
+        const ReportBudget budget(budgetMs);
+        return PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
     };
     {
         HttpRecorder trickling;
@@ -339,11 +345,11 @@ TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
         bool fetched = true;
         const auto start = std::chrono::steady_clock::now();
         {
-            const ReportBudget budget(context_, kBudget);
+            const ReportBudget budget(kBudget);
             server.SetReply(c.post);
-            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", nullptr, &budget);
+            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
             server.SetReply(c.get);
-            fetched = RequestEventUrl("http://events.example.test/e?id=5", nullptr, &budget);
+            fetched = RequestEventUrl(context_, "http://events.example.test/e?id=5", &budget).succeeded;
         }
         const long long took = MillisecondsSince(start);
         std::cout << "      " << c.name << ": both reports " << took << " ms\n";

@@ -13,6 +13,7 @@
 #include "class_id.h"
 #include "stored_form.h"
 #include "harness.h"
+#include "log_reader.h"
 #include "install_helpers.h"
 #include "http_recorder.h"
 #include "path_text.h"
@@ -309,20 +310,27 @@ TEST_F(Uninstall, AnAddressAsPromptIsOpenedInsteadOfUninstalling) {
                                                    BoxLine("HTTP://www.example.test/", Icon::Question, {IDYES, IDNO})}));
 }
 
+// The main module refuses to unregister: with -prompt that is a message,
+// without it silence; the log has the message either way, saying which.
 TEST_F(Uninstall, WithoutPromptNothingIsAskedOrShown) {
-    // The main module refuses to unregister: with -prompt that is a message, without it silence.
     const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    const std::string logFile = std::string(kInstallFolder) + "uninstall.log";
     WritePrivateProfileStringA("Fixture", "Unregister", "fail", ini.c_str());
+    WritePrivateProfileStringA("Settings", "LogFile", logFile.c_str(), ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     RunResult run = RunUninstall("");
     EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
     ExpectEndedAtTheMainModule();
     EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));  // still registered
+    ExpectInOrder(ReadLog(logFile),
+                  {{"-uninstall", "message", "Cannot unregister SampleBar.dll", "not shown: no -prompt"}});
 }
 
 TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
     const std::string ini = std::string(kInstallFolder) + "toolbar.ini";
+    const std::string logFile = std::string(kInstallFolder) + "uninstall.log";
     WritePrivateProfileStringA("Fixture", "Unregister", "sfalse", ini.c_str());
+    WritePrivateProfileStringA("Settings", "LogFile", logFile.c_str(), ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
     RunResult run = RunUninstall(" -prompt");
     EXPECT_EQ(Seen(run), (std::vector<std::string>{
@@ -330,6 +338,7 @@ TEST_F(Uninstall, AMainModuleThatCannotBeUnregisteredIsReportedWithPrompt) {
                              BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO}),
                              BoxLine("Cannot unregister SampleBar.dll", Icon::Warning)}));
     ExpectEndedAtTheMainModule();
+    ExpectInOrder(ReadLog(logFile), {{"-uninstall", "message", "Cannot unregister SampleBar.dll", "shown"}});
 }
 
 TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheFolderToTheSystemsOwnDeletionAtTheNextStart) {
