@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "folder_guards.h"
 #include "fuzz_check.h"
 #include "path_text.h"
 

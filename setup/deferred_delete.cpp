@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/command_line.h"
+#include "core/folder_guards.h"
 #include "core/log_line.h"
 #include "core/path_text.h"
 #include "files.h"

@@ -97,9 +97,9 @@ std::string ReadTextValue(HKEY key, const std::string& name, bool expandable) {
     return {};
 }
 
-}  // namespace
-
 std::string ReadStringValue(HKEY key, const std::string& name) { return ReadTextValue(key, name, false); }
+
+}  // namespace
 
 std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);

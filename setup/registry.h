@@ -22,11 +22,9 @@ inline constexpr char kWindowsCurrentVersionKey[] = "Software\\Microsoft\\Window
 // query + enumerate + read-control, else query alone. Empty on failure.
 UniqueRegKey OpenKeyReadOnly(HKEY root, const std::string& path);
 
-// A REG_SZ value's text up to its first zero byte; "" when the value is
-// missing or of any other type. Safe whatever the stored size and whether or
-// not the data ends in a zero byte.
-std::string ReadStringValue(HKEY key, const std::string& name);
-// The same for a value of `path` under `root`; "" when the key cannot be opened.
+// A REG_SZ value's text up to its first zero character; "" when the key cannot
+// be opened or the value is missing or of any other type. Safe whatever the
+// stored size and whether or not the data ends in a zero character.
 std::string ReadRegistryText(HKEY root, const std::string& path, const std::string& name);
 // A command line as stored: REG_SZ or REG_EXPAND_SZ (not expanded); "" otherwise.
 std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::string& name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../win32/handles.h"
+#include "core/folder_guards.h"
 #include "core/path_text.h"
 #include "wide_text.h"
 

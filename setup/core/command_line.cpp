@@ -1,8 +1,8 @@
 #include "command_line.h"
 
-namespace {
+#include "blanks.h"
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+namespace {
 
 // Reads one argument starting at `pos`; leaves `pos` just after it.
 std::string NextArgument(std::string_view line, size_t& pos) {

@@ -1,5 +1,7 @@
 #include "integer_text.h"
 
+#include "blanks.h"
+
 namespace {
 
 int DigitValue(char c, bool hexadecimal) {
@@ -13,7 +15,7 @@ int DigitValue(char c, bool hexadecimal) {
 
 std::int32_t ReadIntegerText(std::string_view text, std::int32_t fallback) {
     size_t pos = 0;
-    while (pos < text.size() && static_cast<unsigned char>(text[pos]) <= ' ') ++pos;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
 

@@ -34,28 +34,6 @@ std::string UpperAsciiLetters(std::string_view text) {
     return result;
 }
 
-bool IsProgramFolderPath(std::string_view path) {
-    if (path.size() < 9) return false;
-    size_t found = LowerAsciiLetters(path).find("progra");
-    if (found == std::string::npos) return false;
-    return path.find('\\', found) != std::string_view::npos;
-}
-
-static bool IsNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool IsDeletableFolder(std::string_view path) {
-    size_t root = path.find(":\\");
-    if (root == std::string_view::npos) return false;
-    std::string_view rest = path.substr(root + 2);
-    if (rest.size() < 5 || !IsNameStart(rest[0])) return false;
-    size_t backslash = rest.find('\\');
-    if (backslash == std::string_view::npos) return false;
-    std::string_view tail = rest.substr(backslash + 1);
-    return !tail.empty() && IsNameStart(tail[0]);
-}
-
 // A digit 1 to 9, or a superscript one, two or three (UTF-8 C2 B9, C2 B2, C2 B3).
 static bool IsDeviceDigit(std::string_view digit) {
     if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';

@@ -1,4 +1,4 @@
-// Path texts and the folder guards of the deletion code. Pure: no Windows header.
+// Path texts: parts of paths, names within a folder, final paths. Pure: no Windows header.
 // Paths are 8-bit ANSI in drive-letter form; nothing here asks the file system.
 #pragma once
 #include <string>
@@ -17,14 +17,6 @@ std::string FileNamePart(std::string_view path);
 std::string LowerAsciiLetters(std::string_view text);
 // Letters a..z turned to A..Z, every other byte unchanged.
 std::string UpperAsciiLetters(std::string_view text);
-
-// Whether the -df mode may hand `path` to the tree deletion: at least 9
-// characters, and "progra" (any case) followed at or after it by a backslash.
-bool IsProgramFolderPath(std::string_view path);
-
-// Whether the tree deletion may work on `path`: at least two folder names
-// below a drive root ("X:\"), both beginning with a letter, digit or "_".
-bool IsDeletableFolder(std::string_view path);
 
 // Whether the system opens a file of this name (one part of a path) as a
 // device: CON, PRN, AUX, NUL, COM1-9 and LPT1-9 (the digit also as a

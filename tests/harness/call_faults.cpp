@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "../../win32/handles.h"
 
@@ -41,13 +42,6 @@ struct Breakpoint {
     BYTE original;
     ULONG_PTR moduleBase;  // where its DLL lies
     bool armed;            // its DLL is loaded in the program and the breakpoint set
-};
-
-struct Debuggee {
-    HANDLE process = nullptr;
-    std::map<DWORD, HANDLE> threads;
-    ULONG_PTR imageStart = 0;
-    ULONG_PTR imageEnd = 0;
 };
 
 template <typename T>
@@ -95,14 +89,6 @@ void WriteRemoteByte(HANDLE process, ULONG_PTR address, BYTE value) {
     if (!WriteProcessMemory(process, reinterpret_cast<void*>(address), &value, 1, &written) || written != 1)
         throw std::runtime_error("cannot write into the program under test");
     FlushInstructionCache(process, reinterpret_cast<void*>(address), 1);
-}
-
-ULONG_PTR InstructionPointer(const CONTEXT& context) {
-#ifdef _WIN64
-    return context.Rip;
-#else
-    return context.Eip;
-#endif
 }
 
 void SetInstructionPointer(CONTEXT& context, ULONG_PTR address) {
@@ -246,10 +232,25 @@ const std::vector<WatchedFunction>& SystemChangingFunctions() {
 
 namespace {
 
-FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& handler,
-                          const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          const WatchedCall& refusedForGood, DWORD timeoutMs) {
-    // Where each watched function starts, as this process sees it.
+// What the debugger knows of one run of the program between two debug events.
+struct DebugSession {
+    CallFault fault = CallFault::None;
+    size_t callIndex = 0;                // the chosen call (from 1), for a fault other than RefuseForGood
+    const WatchedCall* refusedForGood = nullptr;
+    std::map<ULONG_PTR, Breakpoint> breakpoints;  // by the entry's address
+    HANDLE process = nullptr;
+    std::map<DWORD, HANDLE> threads;
+    ULONG_PTR imageStart = 0;  // the program's own image
+    ULONG_PTR imageEnd = 0;
+    bool armed = false;        // the loader's first breakpoint passed, the breakpoints set
+    bool killed = false;
+    ULONG_PTR killAt = 0;                       // the return address of the chosen call
+    std::map<DWORD, ULONG_PTR> rearmAfterStep;  // thread -> breakpoint to put back
+    FaultRun result;
+};
+
+// Where each watched function starts, as this process sees it.
+std::map<ULONG_PTR, Breakpoint> WatchedEntries(const std::vector<WatchedFunction>& watched) {
     std::map<ULONG_PTR, Breakpoint> breakpoints;
     for (const WatchedFunction& function : watched) {
         HMODULE module = LoadLibraryA(function.module);
@@ -257,155 +258,208 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
         if (!entry) throw std::runtime_error(std::string("no function ") + function.name);
         breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0, reinterpret_cast<ULONG_PTR>(module), false};
     }
+    return breakpoints;
+}
 
-    FaultRun result;
+// Sets the breakpoints of the functions of the DLL at `moduleBase` (every
+// loaded DLL's when 0). The program loads some DLLs only when it first needs
+// them: theirs are set when the DLL arrives.
+void ArmBreakpoints(DebugSession& session, ULONG_PTR moduleBase) {
+    for (auto& [address, breakpoint] : session.breakpoints) {
+        if (breakpoint.armed || (moduleBase && breakpoint.moduleBase != moduleBase)) continue;
+        if (!moduleBase && ReadRemote<WORD>(session.process, breakpoint.moduleBase) != IMAGE_DOS_SIGNATURE) continue;
+        breakpoint.original = ReadRemote<BYTE>(session.process, address);
+        if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
+            throw std::runtime_error(std::string(breakpoint.function->name) +
+                                     " lies elsewhere in the program under test");
+        WriteRemoteByte(session.process, address, kBreakpointInstruction);
+        breakpoint.armed = true;
+    }
+}
+
+// The fault's kill: hard, once.
+void Kill(DebugSession& session) {
+    if (session.killed) return;
+    TerminateProcess(session.process, kKilledExitCode);
+    session.killed = true;
+    session.result.landed = true;
+}
+
+// No event came: past the time allowed, the program is killed (no fault of the test's choosing).
+void KillWhenOverdue(DebugSession& session, DWORD start, DWORD timeoutMs) {
+    if (GetTickCount() - start > timeoutMs && !session.killed) {
+        session.result.run.timedOut = true;
+        TerminateProcess(session.process, kKilledExitCode);
+        session.killed = true;
+    }
+}
+
+// The program's process starts: where its own image lies, and its first thread.
+void OnProcessCreated(DebugSession& session, const DEBUG_EVENT& event) {
+    const auto base = reinterpret_cast<ULONG_PTR>(event.u.CreateProcessInfo.lpBaseOfImage);
+    const auto dos = ReadRemote<IMAGE_DOS_HEADER>(session.process, base);
+    const auto nt = ReadRemote<IMAGE_NT_HEADERS>(session.process, base + dos.e_lfanew);
+    session.imageStart = base;
+    session.imageEnd = base + nt.OptionalHeader.SizeOfImage;
+    session.threads[event.dwThreadId] = event.u.CreateProcessInfo.hThread;
+    if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+}
+
+// A DLL arrives: the breakpoints of its watched functions are set, once the first ones are.
+void OnDllLoaded(DebugSession& session, const DEBUG_EVENT& event) {
+    if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+    if (session.armed) ArmBreakpoints(session, reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
+}
+
+// Whether the call just recorded is the one the fault is for.
+bool IsChosenCall(const DebugSession& session) {
+    const WatchedCall& call = session.result.calls.back();
+    if (session.fault == CallFault::RefuseForGood)
+        return call.function == session.refusedForGood->function && call.detail == session.refusedForGood->detail;
+    return session.fault != CallFault::None && session.result.calls.size() == session.callIndex;
+}
+
+// Lands the fault at the chosen call, stopped at its entry; true when the
+// call goes no further (the program is killed, or the call returns refused).
+bool LandFault(DebugSession& session, HANDLE thread, CONTEXT& context, ULONG_PTR returnAddress,
+               const WatchedFunction& function) {
+    switch (session.fault) {
+    case CallFault::KillBefore:
+        Kill(session);
+        return true;
+    case CallFault::Refuse:
+    case CallFault::RefuseForGood:
+        ReturnRefused(session.process, thread, context, function);
+        SetThreadContext(thread, &context);
+        session.result.landed = true;
+        return true;
+    case CallFault::KillAfter:
+        // Killed when the call returns into the program.
+        session.killAt = returnAddress;
+        WriteRemoteByte(session.process, session.killAt, kBreakpointInstruction);
+        return false;
+    case CallFault::None:
+        return false;
+    }
+    return false;
+}
+
+// A watched function entered: the call is recorded when the program's own
+// image made it, and met by the fault when it is the chosen one; otherwise the
+// entry is stepped over, its original byte for one instruction, and the
+// breakpoint put back after that step.
+void OnWatchedEntry(DebugSession& session, DWORD threadId, HANDLE thread, ULONG_PTR address,
+                    const Breakpoint& breakpoint) {
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+    GetThreadContext(thread, &context);
+    const ULONG_PTR returnAddress = ReadRemote<ULONG_PTR>(session.process, StackPointer(context));
+    const WatchedFunction& function = *breakpoint.function;
+    const bool fromProgram = returnAddress >= session.imageStart && returnAddress < session.imageEnd;
+    if (fromProgram && !session.killed) {
+        session.result.calls.push_back({function.name, CallDetail(session.process, context, function)});
+        if (IsChosenCall(session) && LandFault(session, thread, context, returnAddress, function)) return;
+    }
+    WriteRemoteByte(session.process, address, breakpoint.original);
+    SetInstructionPointer(context, address);
+    context.EFlags |= kTrapFlag;
+    SetThreadContext(thread, &context);
+    session.rearmAfterStep[threadId] = address;
+}
+
+// Breakpoints and single steps of the debugger's own making are handled
+// here; any other exception is the program's to handle.
+DWORD OnException(DebugSession& session, const DEBUG_EVENT& event) {
+    const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+    HANDLE thread = session.threads[event.dwThreadId];
+    const auto address = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
+    if (record.ExceptionCode == EXCEPTION_BREAKPOINT) {
+        if (!session.armed) {
+            // The loader's first breakpoint: the program's imports are bound.
+            ArmBreakpoints(session, 0);
+            session.armed = true;
+            return DBG_CONTINUE;
+        }
+        if (session.killAt && address == session.killAt) {
+            Kill(session);
+            return DBG_CONTINUE;
+        }
+        const auto hit = session.breakpoints.find(address);
+        if (hit != session.breakpoints.end()) {
+            OnWatchedEntry(session, event.dwThreadId, thread, address, hit->second);
+            return DBG_CONTINUE;
+        }
+    }
+    const auto rearm = session.rearmAfterStep.find(event.dwThreadId);
+    if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && rearm != session.rearmAfterStep.end()) {
+        WriteRemoteByte(session.process, rearm->second, kBreakpointInstruction);
+        session.rearmAfterStep.erase(rearm);
+        return DBG_CONTINUE;
+    }
+    return DBG_EXCEPTION_NOT_HANDLED;
+}
+
+// One debug event handled; how the program goes on from it.
+DWORD OnDebugEvent(DebugSession& session, const DEBUG_EVENT& event) {
+    switch (event.dwDebugEventCode) {
+    case CREATE_PROCESS_DEBUG_EVENT:
+        OnProcessCreated(session, event);
+        break;
+    case CREATE_THREAD_DEBUG_EVENT:
+        session.threads[event.dwThreadId] = event.u.CreateThread.hThread;
+        break;
+    case EXIT_THREAD_DEBUG_EVENT:
+        session.threads.erase(event.dwThreadId);
+        break;
+    case LOAD_DLL_DEBUG_EVENT:
+        OnDllLoaded(session, event);
+        break;
+    case EXCEPTION_DEBUG_EVENT:
+        return OnException(session, event);
+    default:
+        break;
+    }
+    return DBG_CONTINUE;
+}
+
+FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& handler,
+                          const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
+                          const WatchedCall& refusedForGood, DWORD timeoutMs) {
+    DebugSession session;
+    session.fault = fault;
+    session.callIndex = callIndex;
+    session.refusedForGood = &refusedForGood;
+    session.breakpoints = WatchedEntries(watched);
+
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     std::string line = commandLine;
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
                         &startup, &started))
-        return result;
-    result.run.started = true;
+        return std::move(session.result);
+    session.result.run.started = true;
     UniqueKernelHandle process(started.hProcess);
     UniqueKernelHandle mainThread(started.hThread);
-    Debuggee debuggee;
-    debuggee.process = process.get();
+    session.process = process.get();
 
     std::optional<DialogWatcher> watcher;
-    watcher.emplace(started.dwProcessId, handler, result.run.dialogs);
-    bool armed = false;
-    bool killed = false;
-    ULONG_PTR killAt = 0;                    // the return address of the chosen call
-    std::map<DWORD, ULONG_PTR> rearmAfterStep;  // thread -> breakpoint to put back
+    watcher.emplace(started.dwProcessId, handler, session.result.run.dialogs);
     const DWORD start = GetTickCount();
-
-    // Sets the breakpoints of the functions of the DLL at `moduleBase` (every
-    // loaded DLL's when 0). The program loads some DLLs only when it first
-    // needs them: theirs are set when the DLL arrives.
-    const auto arm = [&](ULONG_PTR moduleBase) {
-        for (auto& [address, breakpoint] : breakpoints) {
-            if (breakpoint.armed || (moduleBase && breakpoint.moduleBase != moduleBase)) continue;
-            if (!moduleBase && ReadRemote<WORD>(process.get(), breakpoint.moduleBase) != IMAGE_DOS_SIGNATURE) continue;
-            breakpoint.original = ReadRemote<BYTE>(process.get(), address);
-            if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
-                throw std::runtime_error(std::string(breakpoint.function->name) +
-                                         " lies elsewhere in the program under test");
-            WriteRemoteByte(process.get(), address, kBreakpointInstruction);
-            breakpoint.armed = true;
-        }
-    };
-
-    const auto kill = [&] {
-        if (killed) return;
-        TerminateProcess(process.get(), kKilledExitCode);
-        killed = true;
-        result.landed = true;
-    };
-
     for (;;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, 50)) {
-            if (GetTickCount() - start > timeoutMs && !killed) {
-                result.run.timedOut = true;
-                TerminateProcess(process.get(), kKilledExitCode);
-                killed = true;
-            }
+            KillWhenOverdue(session, start, timeoutMs);
             continue;
         }
-        DWORD continueStatus = DBG_CONTINUE;
-        switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT: {
-            const auto base = reinterpret_cast<ULONG_PTR>(event.u.CreateProcessInfo.lpBaseOfImage);
-            const auto dos = ReadRemote<IMAGE_DOS_HEADER>(process.get(), base);
-            const auto nt = ReadRemote<IMAGE_NT_HEADERS>(process.get(), base + dos.e_lfanew);
-            debuggee.imageStart = base;
-            debuggee.imageEnd = base + nt.OptionalHeader.SizeOfImage;
-            debuggee.threads[event.dwThreadId] = event.u.CreateProcessInfo.hThread;
-            if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
-            break;
-        }
-        case CREATE_THREAD_DEBUG_EVENT:
-            debuggee.threads[event.dwThreadId] = event.u.CreateThread.hThread;
-            break;
-        case EXIT_THREAD_DEBUG_EVENT:
-            debuggee.threads.erase(event.dwThreadId);
-            break;
-        case LOAD_DLL_DEBUG_EVENT:
-            if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
-            if (armed) arm(reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
-            break;
-        case EXCEPTION_DEBUG_EVENT: {
-            const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
-            HANDLE thread = debuggee.threads[event.dwThreadId];
-            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && !armed) {
-                // The loader's first breakpoint: the program's imports are bound.
-                arm(0);
-                armed = true;
-                break;
-            }
-            const auto address = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
-            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && killAt && address == killAt) {
-                kill();
-                break;
-            }
-            const auto hit = breakpoints.find(address);
-            if (record.ExceptionCode == EXCEPTION_BREAKPOINT && hit != breakpoints.end()) {
-                CONTEXT context{};
-                context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-                GetThreadContext(thread, &context);
-                const ULONG_PTR returnAddress = ReadRemote<ULONG_PTR>(process.get(), StackPointer(context));
-                const WatchedFunction& function = *hit->second.function;
-                const bool fromProgram = returnAddress >= debuggee.imageStart && returnAddress < debuggee.imageEnd;
-                if (fromProgram && !killed) {
-                    result.calls.push_back({function.name, CallDetail(process.get(), context, function)});
-                    const bool chosen = fault == CallFault::RefuseForGood
-                                            ? result.calls.back().function == refusedForGood.function &&
-                                                  result.calls.back().detail == refusedForGood.detail
-                                            : fault != CallFault::None && result.calls.size() == callIndex;
-                    if (chosen) {
-                        if (fault == CallFault::KillBefore) {
-                            kill();
-                            break;
-                        }
-                        if (fault == CallFault::Refuse || fault == CallFault::RefuseForGood) {
-                            ReturnRefused(process.get(), thread, context, function);
-                            SetThreadContext(thread, &context);
-                            result.landed = true;
-                            break;
-                        }
-                        // Killed when the call returns into the program.
-                        killAt = returnAddress;
-                        WriteRemoteByte(process.get(), killAt, kBreakpointInstruction);
-                    }
-                }
-                // Step over the entry: the original byte for one instruction, then the breakpoint again.
-                WriteRemoteByte(process.get(), address, hit->second.original);
-                SetInstructionPointer(context, address);
-                context.EFlags |= kTrapFlag;
-                SetThreadContext(thread, &context);
-                rearmAfterStep[event.dwThreadId] = address;
-                break;
-            }
-            if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && rearmAfterStep.count(event.dwThreadId)) {
-                WriteRemoteByte(process.get(), rearmAfterStep[event.dwThreadId], kBreakpointInstruction);
-                rearmAfterStep.erase(event.dwThreadId);
-                break;
-            }
-            continueStatus = DBG_EXCEPTION_NOT_HANDLED;
-            break;
-        }
-        default:
-            break;
-        }
-        const bool ended = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+        const DWORD continueStatus = OnDebugEvent(session, event);
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
-        if (ended) break;
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) break;
     }
     watcher.reset();
     WaitForSingleObject(process.get(), 10000);
-    GetExitCodeProcess(process.get(), &result.run.exitCode);
-    return result;
+    GetExitCodeProcess(process.get(), &session.result.run.exitCode);
+    return std::move(session.result);
 }
 
 }  // namespace

@@ -129,6 +129,14 @@ std::string StoredValue(const std::string& plain, const std::string& moduleKey) 
     return *stored;
 }
 
+void SeedStatistics(const std::string& baseKey, const StatisticsValues& values) {
+    const std::pair<const char*, const std::string&> named[] = {
+        {"Host", values.host}, {"Path", values.path},         {"ID", values.id},          {"Agent", values.agent},
+        {"OS", values.os},     {"Language", values.language}, {"Version", values.version}};
+    for (const auto& [name, text] : named)
+        if (!text.empty()) SetRegString(HKEY_CURRENT_USER, baseKey + "\\Stat", name, text);
+}
+
 void RemoveSamplePackageInstall() {
     using namespace sample_package;
     DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);

@@ -30,6 +30,21 @@ inline const std::vector<std::string> kInstalledFiles = {
 // when it cannot be made, so that no test stores an empty value by mistake.
 std::string StoredValue(const std::string& plain, const std::string& moduleKey = sample_package::kModuleKey);
 
+// The statistics values the uninstall's report is made of, as a toolbar
+// stores them below HKCU <base key>\Stat. Host and Path name the statistics
+// server; the others travel in the report.
+struct StatisticsValues {
+    std::string host = "stats.example.test";
+    std::string path = "/stat/event.php";
+    std::string id;  // an empty value is not written
+    std::string agent;
+    std::string os;
+    std::string language;
+    std::string version;
+};
+// Writes `values` below HKCU `baseKey`\Stat, in the order above.
+void SeedStatistics(const std::string& baseKey = sample_package::kBaseKey, const StatisticsValues& values = {});
+
 // Removes all that an install of the sample package may have left: the folder,
 // the scanner's folder, the base keys, the uninstall entry, the RunOnce value,
 // the class keys and the fixture modules' registration marks.

@@ -750,8 +750,7 @@ TEST_F(BadInput, ReportServersThatRefuseStallOrFloodNeverHoldTheUninstall) {
         SCOPED_TRACE(row.what);
         Forget(key);
         const std::string folder = Installed(key, IniText(key));
-        SetRegString(HKEY_CURRENT_USER, base + "\\Stat", "Host", "stats.example.test");
-        SetRegString(HKEY_CURRENT_USER, base + "\\Stat", "Path", "/stat/event.php");
+        SeedStatistics(base);
         SetRegString(HKEY_CURRENT_USER, base + "\\LogEvents\\Uninstall", "Url", "http://events.example.test/log?ev=u");
         HttpRecorder server;
         server.SetReply(row.reply);

@@ -221,8 +221,7 @@ protected:
         Settle();
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
                      StoredValue(kPassword));
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
+        SeedStatistics();
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
                      "http://events.example.test/log?ev=uninstall");
         SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", kHomeUrl);
@@ -317,23 +316,29 @@ bool HandsOverThroughTheCopy(const WatchedCall& call) {
            call.detail.find("\\RunOnce") != std::string::npos || call.detail == kModuleKey;
 }
 
-// The table of a matrix, as docs show it: one row per call, one column per fault.
+// One row of a markdown table: "| a | b |".
+std::string TableRow(const std::vector<std::string>& columns) {
+    std::string row = "|";
+    for (const std::string& column : columns) row += " " + column + " |";
+    return row + "\n";
+}
+
+// The table of a matrix, as docs show it: one row per call, one column per fault of kFaults.
 void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<Cell>& cells) {
-    std::string table = "| # | call | " ;
-    for (CallFault fault : kFaults) table += std::string(CallFaultName(fault)) + " | ";
-    table += "\n|---|---|---|---|---|---|\n";
+    std::vector<std::string> header = {"#", "call"};
+    for (CallFault fault : kFaults) header.push_back(CallFaultName(fault));
+    std::string table = TableRow(header) + TableRow(std::vector<std::string>(header.size(), "---"));
     for (size_t index = 1; index <= calls.size(); ++index) {
-        table += "| " + std::to_string(index) + " | " + calls[index - 1].function + " " + calls[index - 1].detail + " |";
+        std::vector<std::string> row = {std::to_string(index), calls[index - 1].function + " " + calls[index - 1].detail};
         for (CallFault fault : kFaults) {
             const auto cell = std::find_if(cells.begin(), cells.end(),
                                            [&](const Cell& c) { return c.callIndex == index && c.fault == fault; });
-            table += cell == cells.end() ? " not run |" : cell->failure.empty() ? " pass |" : " FAIL |";
+            row.push_back(cell == cells.end() ? "not run" : cell->failure.empty() ? "pass" : "FAIL");
         }
-        table += "\n";
+        table += TableRow(row);
     }
     WriteFileBytes(BuildFolder() + "fault-matrix-" + name + ".md", table);
 }
-
 
 TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
     const FaultRun clean = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), CallFault::None, 0);

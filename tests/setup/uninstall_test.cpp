@@ -91,13 +91,8 @@ protected:
     static void StoreToolbarValues() {
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass", StoredValue(kPassword, kModuleKey));
         SetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperHint", StoredValue("the usual one", kModuleKey));
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Host", "stats.example.test");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Path", "/stat/event.php");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "ID", "u-17");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Agent", "Firefox/3.6");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "OS", "Windows 7");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Language", "en-US");
-        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\Stat", "Version", "3.1");
+        SeedStatistics(kBaseKey,
+                       {.id = "u-17", .agent = "Firefox/3.6", .os = "Windows 7", .language = "en-US", .version = "3.1"});
         SetRegString(HKEY_CURRENT_USER, kBaseKey, "BarID", "bar-9");
         SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url",
                      "http://events.example.test/log?ev=uninstall&id=5");
@@ -116,6 +111,23 @@ protected:
 
     static void CleanUp() {
         RemoveSamplePackageInstall();
+    }
+
+    // What a case of a table test runs against: the reports' server, and the
+    // proxy through which the uninstall reaches it.
+    struct CaseStart {
+        HttpRecorder server;
+        ProxyThrough proxy{server.Port()};
+    };
+    // The prologue of every case of a table test: a fresh install holding the
+    // toolbar's values (SetUp made the first case's), its reports recorded.
+    CaseStart StartCase(bool firstCase) {
+        if (!firstCase) {
+            CleanUp();
+            Install();
+            StoreToolbarValues();
+        }
+        return CaseStart{};
     }
 
     void Install() {
@@ -428,16 +440,9 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
          },
          with(Unfinished({"the unregistration of tivra.dll"})), true, true},
     };
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!std::exchange(first, false)) {
-            CleanUp();
-            Install();
-            StoreToolbarValues();
-        }
-        HttpRecorder server;
-        ProxyThrough proxy(server.Port());
+        CaseStart start = StartCase(&c == &cases[0]);
         RunResult run;
         {
             InTheWay inTheWay = c.inTheWay();
@@ -449,7 +454,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
         EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass), c.scannerStaysRegistered);
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
-        EXPECT_TRUE(server.WaitForRequests(2, 5000));
+        EXPECT_TRUE(start.server.WaitForRequests(2, 5000));
         EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
         EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), c.scannerStaysRegistered);
         if (!c.scannerStaysRegistered) {
@@ -513,16 +518,9 @@ TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) 
          },
          with(Leftovers({"the unregistration of the main module SampleBar.dll, whose file is gone"}))},
     };
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!std::exchange(first, false)) {
-            CleanUp();
-            Install();
-            StoreToolbarValues();
-        }
-        HttpRecorder server;
-        ProxyThrough proxy(server.Port());
+        CaseStart start = StartCase(&c == &cases[0]);
         RunResult run;
         {
             Held held = c.arrange();

@@ -1,0 +1,13 @@
+// The folder guards of the deletion code: which folders the tree deletion and
+// the -df mode may work on. Pure: no Windows header. Paths are 8-bit ANSI in
+// drive-letter form; nothing here asks the file system.
+#pragma once
+#include <string_view>
+
+// Whether the -df mode may hand `path` to the tree deletion: at least 9
+// characters, and "progra" (any case) followed at or after it by a backslash.
+bool IsProgramFolderPath(std::string_view path);
+
+// Whether the tree deletion may work on `path`: at least two folder names
+// below a drive root ("X:\"), both beginning with a letter, digit or "_".
+bool IsDeletableFolder(std::string_view path);
