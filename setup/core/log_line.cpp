@@ -1,8 +1,14 @@
 #include "log_line.h"
 
+#include <cstddef>
+
 #include "path_text.h"
 
 namespace {
+
+// Codes as text through the conversion of size_t, which the program has for
+// its counts anyway: one fewer digit table and conversion in each build.
+std::string CountText(unsigned long value) { return std::to_string(std::size_t{value}); }
 
 std::string Digits(int value, size_t width) {
     std::string text = std::to_string(value);
@@ -73,12 +79,12 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 
 std::string FailureOutcome(unsigned long code, std::string_view systemText) {
     if (code == 0) return "failed";
-    std::string outcome = "failed: error " + (code < 0x10000 ? std::to_string(code) : HexCode(code));
+    std::string outcome = "failed: error " + (code < 0x10000 ? CountText(code) : HexCode(code));
     const std::string text = OneLineMessage(systemText);
     return text.empty() ? outcome : outcome + ": " + text;
 }
 
-std::string ExitCodeOutcome(unsigned long exitCode) { return "exit code " + std::to_string(exitCode); }
+std::string ExitCodeOutcome(unsigned long exitCode) { return "exit code " + CountText(exitCode); }
 
 std::string RequestOutcome(bool accepted, std::optional<int> status) {
     std::string outcome = accepted ? "accepted" : "not accepted";
