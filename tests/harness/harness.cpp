@@ -567,7 +567,9 @@ DialogHandler PressInTurn(std::vector<int> buttons) {
 }
 
 static DWORD RunCookieTool(const std::string& arguments) {
-    RunResult run = RunProgram(Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments, nullptr, 20000);
+    // A bound for a program that hangs, not a time it should take: on a loaded
+    // machine the tool's start under Wine (its network library with it) took 20 s.
+    RunResult run = RunProgram(Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments, nullptr, 60000);
     if (!run.started || run.timedOut) throw std::runtime_error("cookie tool did not run: " + arguments);
     return run.exitCode;
 }
