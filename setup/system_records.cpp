@@ -15,6 +15,8 @@ std::string ClassKey(std::string_view classId) { return "CLSID\\" + std::string(
 std::string ToolbarClassKey(const SetupContext& context) { return ClassKey(context.toolbarClassId); }
 const char kScannerClassId[] = "{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + context.moduleKey; }
+// The uninstall's -noregdel: the user's base key stays.
+bool KeepsUserKey(const SetupContext& context) { return HasSwitch(context, "-noregdel"); }
 
 }  // namespace
 
@@ -130,7 +132,7 @@ void DeleteInstalledVersion(JobRun& job) {
     const std::string key = GetBaseKey(job.context);
     if (!LogCall(job.context, "installed version", {"delete HKCU\\", key, " InsVer"},
                  DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")) &&
-        HasSwitch(job.context, "-noregdel"))
+        KeepsUserKey(job.context))
         job.leftovers.push_back("the deletion of the value InsVer of HKEY_CURRENT_USER\\" + key);
 }
 
@@ -148,7 +150,7 @@ LoggedOutcome WriteFirstSettings(const SetupContext& context, const std::string&
 }
 
 void DeleteUserBaseKey(JobRun& job) {
-    if (HasSwitch(job.context, "-noregdel")) return;
+    if (KeepsUserKey(job.context)) return;
     const std::string key = GetBaseKey(job.context);
     if (!LogCall(job.context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
                  DeleteRegistryTree(HKEY_CURRENT_USER, key)))

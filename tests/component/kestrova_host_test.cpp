@@ -708,6 +708,37 @@ TEST(KestrovaLifetime, TheContextGoesWithTheLastOfModuleAndObjects) {
     harness::RemoveTree(folder);
 }
 
+// A copy of the library loaded on its own from `libraryPath`, with one
+// object made as the browser makes it: module, factory, object.
+struct LoadedCopy {
+    HMODULE library = nullptr;
+    ComponentManager manager;
+    StubFile file;
+    void* module = nullptr;
+    void* factory = nullptr;
+    void* object = nullptr;
+};
+
+void LoadCopy(const std::string& libraryPath, LoadedCopy& copy) {
+    copy.library = LoadLibraryW(harness::Wide(libraryPath).c_str());
+    ASSERT_NE(copy.library, nullptr) << GetLastError();
+    GetModuleProc getModule = FindGetModule(copy.library);
+    ASSERT_NE(getModule, nullptr);
+    ASSERT_EQ(getModule(&copy.manager, &copy.file, &copy.module), NS_OK);
+    ASSERT_EQ(CallSlot(copy.module, kGetClassObject, &copy.manager, &kKestrovaCID, &nsIFactory::kIID, &copy.factory),
+              NS_OK);
+    ASSERT_EQ(CallSlot(copy.factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &copy.object),
+              NS_OK);
+}
+
+// Object, factory and module each let go of their last reference; then the library goes.
+void ReleaseCopy(LoadedCopy& copy) {
+    EXPECT_EQ(ReleaseSlot(copy.object), 0u);
+    EXPECT_EQ(ReleaseSlot(copy.factory), 0u);
+    EXPECT_EQ(ReleaseSlot(copy.module), 0u);
+    FreeLibrary(copy.library);
+}
+
 // The library loaded from a folder whose name the ANSI code page cannot spell
 // (Cyrillic and Chinese letters) reads its Kestrova.ini there: a file it
 // encrypts opens with the setting's pass phrase.
@@ -719,18 +750,9 @@ TEST(KestrovaInAnyFolder, ReadsItsSettingsBesideItself) {
     GetPrivateProfileStringA("Kestrova", "FilePassPhrase", "", setting, sizeof setting,
                              harness::UnixToWindowsPath(KESTROVA_SETTINGS_FILE).c_str());
     ASSERT_GT(strlen(setting), 0u);
-    HMODULE library = LoadLibraryW(harness::Wide(folder + "Kestrova.dll").c_str());
-    ASSERT_NE(library, nullptr) << GetLastError();
-    GetModuleProc getModule = FindGetModule(library);
-    ASSERT_NE(getModule, nullptr);
-    ComponentManager manager;
-    StubFile file;
-    void* module = nullptr;
-    ASSERT_EQ(getModule(&manager, &file, &module), NS_OK);
-    void* factory = nullptr;
-    ASSERT_EQ(CallSlot(module, kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID, &factory), NS_OK);
-    void* object = nullptr;
-    ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &object), NS_OK);
+    LoadedCopy copy;
+    ASSERT_NO_FATAL_FAILURE(LoadCopy(folder + "Kestrova.dll", copy));
+    void* object = copy.object;
 
     // The file itself lies where its path is plain text, as the script names files.
     const std::string path = harness::FreshFolder("kestrova_any_folder_data") + "notes.txt";
@@ -744,10 +766,7 @@ TEST(KestrovaInAnyFolder, ReadsItsSettingsBesideItself) {
     EXPECT_NE(*encrypted, plain);
     EXPECT_EQ(DecryptFileContents(path.c_str(), setting).view(), plain);
 
-    EXPECT_EQ(ReleaseSlot(object), 0u);
-    EXPECT_EQ(ReleaseSlot(factory), 0u);
-    EXPECT_EQ(ReleaseSlot(module), 0u);
-    FreeLibrary(library);
+    ReleaseCopy(copy);
     harness::RemoveTree(folder);
 }
 
@@ -755,18 +774,9 @@ TEST(KestrovaInAnyFolder, ReadsItsSettingsBesideItself) {
 TEST(KestrovaWithoutSettings, FileMethodsLeaveFilesAlone) {
     std::string folder = harness::FreshFolder("kestrova_unset");
     harness::CopyFileOrFail(harness::BuildFolder() + "component\\Kestrova.dll", folder + "Kestrova.dll");
-    HMODULE library = LoadLibraryA((folder + "Kestrova.dll").c_str());
-    ASSERT_NE(library, nullptr);
-    GetModuleProc getModule = FindGetModule(library);
-    ASSERT_NE(getModule, nullptr);
-    ComponentManager manager;
-    StubFile file;
-    void* module = nullptr;
-    ASSERT_EQ(getModule(&manager, &file, &module), NS_OK);
-    void* factory = nullptr;
-    ASSERT_EQ(CallSlot(module, kGetClassObject, &manager, &kKestrovaCID, &nsIFactory::kIID, &factory), NS_OK);
-    void* object = nullptr;
-    ASSERT_EQ(CallSlot(factory, kCreateInstance, static_cast<void*>(nullptr), &kKestrovaCID, &object), NS_OK);
+    LoadedCopy copy;
+    ASSERT_NO_FATAL_FAILURE(LoadCopy(folder + "Kestrova.dll", copy));
+    void* object = copy.object;
 
     const std::string path = folder + "plain.txt";
     harness::WriteFileBytes(path, "stays plain");
@@ -778,10 +788,7 @@ TEST(KestrovaWithoutSettings, FileMethodsLeaveFilesAlone) {
     status = CallSlot(object, kDecryptFile, path.c_str(), &result);
     EXPECT_EQ(TakeResult(status, result).text, "");
 
-    EXPECT_EQ(ReleaseSlot(object), 0u);
-    EXPECT_EQ(ReleaseSlot(factory), 0u);
-    EXPECT_EQ(ReleaseSlot(module), 0u);
-    FreeLibrary(library);
+    ReleaseCopy(copy);
     EXPECT_EQ(StandInLiveBlocks(), 0);
     harness::RemoveTree(folder);
 }

@@ -55,6 +55,26 @@ protected:
         EXPECT_TRUE(record == with(before) || record == with(after)) << record;
     }
 
+    // How the two reports went under one budget, the server answering each as
+    // told, and how long they took together.
+    struct BothReports {
+        bool posted = false;
+        HttpExchange get;
+        long long took = 0;
+    };
+    BothReports SendBothReports(HttpRecorder& server, const HttpReply& post, const HttpReply& get,
+                                unsigned long budgetMs) {
+        BothReports reports;
+        const auto start = std::chrono::steady_clock::now();
+        const ReportBudget budget(budgetMs);
+        server.SetReply(post);
+        reports.posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
+        server.SetReply(get);
+        reports.get = RequestEventUrl(context_, "http://events.example.test/e?id=5", &budget);
+        reports.took = MillisecondsSince(start);
+        return reports;
+    }
+
     SetupContext context_;
 };
 
@@ -234,25 +254,12 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
         SCOPED_TRACE(c.name);
         server.ClearRequests();
         DeleteFileA(logFile.c_str());
-        bool getAnswered = true;
-        bool posted = false;
-        bool fetched = false;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            const ReportBudget budget(kBudget);
-            server.SetReply(c.post);
-            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
-            server.SetReply(c.get);
-            const HttpExchange get = RequestEventUrl(context_, "http://events.example.test/e?id=5", &budget);
-            fetched = get.succeeded;
-            getAnswered = get.answered;
-        }
-        const long long took = MillisecondsSince(start);
-        std::cout << "      " << c.name << ": both reports " << took << " ms\n";
-        EXPECT_EQ(posted, c.posted);
-        EXPECT_EQ(fetched, c.fetched);
-        EXPECT_GE(took, c.atLeastMs);
-        EXPECT_LT(took, static_cast<long long>(kBudget) + 1000);
+        const BothReports reports = SendBothReports(server, c.post, c.get, kBudget);
+        std::cout << "      " << c.name << ": both reports " << reports.took << " ms\n";
+        EXPECT_EQ(reports.posted, c.posted);
+        EXPECT_EQ(reports.get.succeeded, c.fetched);
+        EXPECT_GE(reports.took, c.atLeastMs);
+        EXPECT_LT(reports.took, static_cast<long long>(kBudget) + 1000);
         EXPECT_GE(RequestsWithVerb(server, "POST"), 1u);
         EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
         const std::string log = ReadFileBytes(logFile).value_or("");
@@ -264,7 +271,7 @@ TEST_F(Reporting, ReportsUnderABudgetShareItsTime) {
             const bool onlyGivenUp = log.size() == 20 + givenUp.size() && log.find(givenUp) == 20;
             EXPECT_TRUE(log == "" || (!c.fetched && onlyGivenUp)) << log;
         } else {
-            EXPECT_FALSE(getAnswered);
+            EXPECT_FALSE(reports.get.answered);
             EXPECT_NE(log.find(" | -uninstall | reports | GET http://events.example.test | not attempted: "),
                       std::string::npos)
                 << log;
@@ -341,22 +348,12 @@ TEST_F(Reporting, ReportsThatTheNetworkHoldsAreGivenUpAtTheDeadline) {
         HttpRecorder server;
         UnconnectablePort unconnectable;
         ProxyThrough proxy(c.connects ? server.Port() : unconnectable.Port());
-        bool posted = false;
-        bool fetched = true;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            const ReportBudget budget(kBudget);
-            server.SetReply(c.post);
-            posted = PostToHost(context_, "a=b", "stats.example.test", "/p", &budget).succeeded;
-            server.SetReply(c.get);
-            fetched = RequestEventUrl(context_, "http://events.example.test/e?id=5", &budget).succeeded;
-        }
-        const long long took = MillisecondsSince(start);
-        std::cout << "      " << c.name << ": both reports " << took << " ms\n";
-        EXPECT_EQ(posted, c.posted);
-        EXPECT_FALSE(fetched);
-        EXPECT_GE(took, static_cast<long long>(kBudget) - 300);
-        EXPECT_LT(took, static_cast<long long>(kBudget) + 1000);
+        const BothReports reports = SendBothReports(server, c.post, c.get, kBudget);
+        std::cout << "      " << c.name << ": both reports " << reports.took << " ms\n";
+        EXPECT_EQ(reports.posted, c.posted);
+        EXPECT_FALSE(reports.get.succeeded);
+        EXPECT_GE(reports.took, static_cast<long long>(kBudget) - 300);
+        EXPECT_LT(reports.took, static_cast<long long>(kBudget) + 1000);
         EXPECT_EQ(RequestsWithVerb(server, "POST"), c.connects ? 1u : 0u);
         EXPECT_EQ(RequestsWithVerb(server, "GET"), c.getAttempted ? 1u : 0u);
         const std::string log = ReadFileBytes(logFile).value_or("");
