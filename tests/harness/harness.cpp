@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -566,12 +568,40 @@ DialogHandler PressInTurn(std::vector<int> buttons) {
     };
 }
 
+std::vector<std::string> RunningProgramNames() {
+    std::vector<std::string> names;
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return names;
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
+        names.push_back(entry.szExeFile);
+    return names;
+}
+
+// The tool observes; it is not what a test judges. Under Wine it has hung now
+// and then past any bound it was given (20 s, then 60 s) where it otherwise
+// takes a tenth of a second, so a hang is bounded, reported on stderr
+// with the programs running beside it, and the tool started once more; a
+// second hang fails the test with both reports.
 static DWORD RunCookieTool(const std::string& arguments) {
-    // A bound for a program that hangs, not a time it should take: on a loaded
-    // machine the tool's start under Wine (its network library with it) took 20 s.
-    RunResult run = RunProgram(Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments, nullptr, 60000);
-    if (!run.started || run.timedOut) throw std::runtime_error("cookie tool did not run: " + arguments);
-    return run.exitCode;
+    constexpr DWORD kBoundMs = 30000;
+    const std::string command = Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments;
+    std::string hangs;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const RunResult run = RunProgram(command, nullptr, kBoundMs);
+        if (!run.started) throw std::runtime_error("cookie tool did not start: " + arguments);
+        if (!run.timedOut) return run.exitCode;
+        std::string hang = "attempt " + std::to_string(attempt) + " hung for " + std::to_string(kBoundMs / 1000) +
+                           " s; running:";
+        for (const std::string& name : RunningProgramNames()) hang += " " + name;
+        std::fprintf(stderr, "cookie tool %s: %s\n", arguments.c_str(), hang.c_str());
+        hangs += "\n  " + hang;
+    }
+    throw std::runtime_error("cookie tool hung: " + arguments + hangs);
 }
 
 void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value) {

@@ -136,6 +136,9 @@ struct RunResult {
 // The visible dialog windows (class #32770) of a process.
 std::vector<HWND> TopLevelDialogsOf(DWORD processId);
 
+// The file names of the programs running now, in the system's order.
+std::vector<std::string> RunningProgramNames();
+
 // Runs `commandLine` (UTF-8, program path first) in `folder` (empty: the current one),
 // lets `handler` answer every dialog, and ends it after `timeoutMs` at most.
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,

@@ -5,8 +5,7 @@
 #include "path_text.h"
 #include "stored_form.h"
 
-#include <tlhelp32.h>
-
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -85,17 +84,9 @@ static bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 }
 
 static bool ProcessRuns(const std::string& fileName) {
-    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
-        return false;
-    }
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-        if (lstrcmpiA(entry.szExeFile, fileName.c_str()) == 0) return true;
-    }
-    return false;
+    const std::vector<std::string> names = RunningProgramNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return lstrcmpiA(name.c_str(), fileName.c_str()) == 0; });
 }
 
 bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs) {

@@ -268,8 +268,9 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
         // A main module that is not there has nothing to unregister: the job
         // goes on and hands the package's folder to the next start, whose -df
         // job refuses a folder outside the program folders.
-        if (const auto pending = GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey))
+        if (const auto pending = GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey)) {
             EXPECT_NE(pending->find(" -df \"" + package + "\""), std::string::npos) << *pending;
+        }
         EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
         EXPECT_EQ(watch.ChangesOutside({installed}), std::vector<std::string>{});
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});

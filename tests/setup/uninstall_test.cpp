@@ -289,8 +289,9 @@ TEST_F(Uninstall, AWrongOrCancelledPasswordChangesNothing) {
         EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll")) << c.name;
         const std::vector<LogLine> lines = ReadLog(logFile);
         if (c.seen.size() == 2) ExpectInOrder(lines, {{"-uninstall", "message", kWrongText, "shown"}});
-        if (!c.answers.password.empty())
+        if (!c.answers.password.empty()) {
             EXPECT_EQ(ReadFileBytes(logFile).value_or("").find(c.answers.password), std::string::npos) << c.name;
+        }
     }
 }
 
@@ -524,9 +525,13 @@ TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) 
         RunResult run;
         {
             Held held = c.arrange();
-            if (held) ASSERT_TRUE(*held) << "cannot hold " << scanner;
+            if (held) {
+                ASSERT_TRUE(*held) << "cannot hold " << scanner;
+            }
             run = RunUninstall(" -prompt");
-            if (held) EXPECT_TRUE(FileExists(scanner));  // in use: it goes at the next start
+            if (held) {
+                EXPECT_TRUE(FileExists(scanner));  // in use: it goes at the next start
+            }
         }
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(Seen(run), c.seen);
