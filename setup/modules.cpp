@@ -127,14 +127,13 @@ bool RegisterBundle(const JobRun& job) {
     });
 }
 
-bool UnregisterBundle(JobRun& job) {
+void UnregisterBundle(JobRun& job) {
     const bool started =
         ForEachBundleLine(job, [](const JobRun& job, const BundleLine& line, const std::string& modulePath) {
             return line.commandTemplate != kStandardRegisterTemplate ||
                    StartBundleCommand(job, kStandardUnregisterTemplate, modulePath);
         });
     if (!started) job.unfinished.push_back("the unregistration of the bundle's modules");
-    return started;
 }
 
 bool InstallScannerModule(const SetupContext& context) {

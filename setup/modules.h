@@ -54,9 +54,10 @@ bool RegisterBundle(const JobRun& job);
 // Starts the system folder's "regsvr32.exe /u /s" for each line whose
 // template is exactly the standard registration, as RegisterBundle starts
 // commands (the uninstall opens windows with or without -prompt: -prompt is
-// about its messages); every other line is passed over. False as above, and
-// the bundle's unregistration is then left unfinished in `job`.
-bool UnregisterBundle(JobRun& job);
+// about its messages); every other line is passed over. When the list cannot
+// be read or a command is refused, the bundle's unregistration is left
+// unfinished in `job`.
+void UnregisterBundle(JobRun& job);
 
 // Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
 // folder and registers it, unless a registered scanner's installed copy is

@@ -110,12 +110,10 @@ LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string&
                    WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath));
 }
 
-bool DeleteScannerMarker(JobRun& job) {
+void DeleteScannerMarker(JobRun& job) {
     const std::string key = ScannerMarkerKey(job.context);
-    if (LogCall(job.context, "scanner marker", {"delete HKCR\\", key}, DeleteRegistryTree(HKEY_CLASSES_ROOT, key)))
-        return true;
-    job.leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\" + key);
-    return false;
+    if (!LogCall(job.context, "scanner marker", {"delete HKCR\\", key}, DeleteRegistryTree(HKEY_CLASSES_ROOT, key)))
+        job.leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\" + key);
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {

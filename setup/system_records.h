@@ -48,7 +48,7 @@ LoggedOutcome WriteToolbarClassName(const SetupContext& context, const std::stri
 std::string ReadScannerMarker(const SetupContext& context);
 LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string& scannerPath);
 // What cannot be deleted is a leftover of `job`.
-bool DeleteScannerMarker(JobRun& job);
+void DeleteScannerMarker(JobRun& job);
 
 // The user's base key (HKCU Software\<module key>): the installed version, the
 // settings written once, and the whole key.

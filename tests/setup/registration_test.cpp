@@ -15,6 +15,7 @@
 #include "entry_point_guard.h"
 #include "modules.h"
 #include "process.h"
+#include "win32/handles.h"
 
 using namespace harness;
 
@@ -354,6 +355,18 @@ TEST_F(BundleList, AMissingListStartsNothing) {
     UnregisterBundle(job_);
     Settle();
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kMarkers));
+    EXPECT_EQ(job_.unfinished, UnfinishedWork{});
+}
+
+// A list that is there and cannot be read may name registered modules: the
+// uninstall keeps what a rerun needs to unregister them.
+TEST_F(BundleList, AListThatCannotBeReadLeavesTheUnregistrationUnfinished) {
+    const std::string list = package_ + "Cache\\bundle.cfg";
+    WriteFileBytes(list, "standard.dll=regsvr32.exe /s \"%s\"\r\n");
+    UniqueFileHandle held(CreateFileA(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held) << "cannot hold " << list;
+    UnregisterBundle(job_);
+    EXPECT_EQ(job_.unfinished, UnfinishedWork{"the unregistration of the bundle's modules"});
 }
 
 // ---- the scanner module -----------------------------------------------------------------
