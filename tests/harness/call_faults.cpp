@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "../../win32/handles.h"
+#include "started_programs.h"
 
 namespace harness {
 
@@ -246,6 +247,10 @@ struct DebugSession {
     bool killed = false;
     ULONG_PTR killAt = 0;                       // the return address of the chosen call
     std::map<DWORD, ULONG_PTR> rearmAfterStep;  // thread -> breakpoint to put back
+    DWORD startedAt = 0;                        // GetTickCount() at the start
+    DWORD lastEventAt = 0;                      // ... at the last debug event
+    DWORD lastEventCode = 0;
+    DWORD endedAt = 0;                          // ... when the bound ran out and the program was ended
     FaultRun result;
 };
 
@@ -285,13 +290,52 @@ void Kill(DebugSession& session) {
     session.result.landed = true;
 }
 
-// No event came: past the time allowed, the program is killed (no fault of the test's choosing).
-void KillWhenOverdue(DebugSession& session, DWORD start, DWORD timeoutMs) {
-    if (GetTickCount() - start > timeoutMs && !session.killed) {
+const char* DebugEventName(DWORD code) {
+    switch (code) {
+    case EXCEPTION_DEBUG_EVENT: return "exception";
+    case CREATE_THREAD_DEBUG_EVENT: return "thread created";
+    case CREATE_PROCESS_DEBUG_EVENT: return "process created";
+    case EXIT_THREAD_DEBUG_EVENT: return "thread ended";
+    case EXIT_PROCESS_DEBUG_EVENT: return "process ended";
+    case LOAD_DLL_DEBUG_EVENT: return "DLL loaded";
+    case UNLOAD_DLL_DEBUG_EVENT: return "DLL unloaded";
+    case OUTPUT_DEBUG_STRING_EVENT: return "debug output";
+    default: return "none";
+    }
+}
+
+// What the program did last, for the report of a run that did not end.
+std::string LastSteps(const DebugSession& session, DWORD now) {
+    std::string text = "last debug event: " + std::string(DebugEventName(session.lastEventCode)) + ", " +
+                       std::to_string((now - session.lastEventAt) / 1000) + " s before; last call of its own: ";
+    const std::vector<WatchedCall>& calls = session.result.calls;
+    text += calls.empty() ? std::string("none")
+                          : "#" + std::to_string(calls.size()) + " " + calls.back().function + " " + calls.back().detail;
+    return text;
+}
+
+// The run's bound: past it the program is ended through its handle, and the
+// report says where it stood. A program that does not end then is left to the
+// job's end, and the debugger detaches: true when the wait for events is over.
+bool EndWhenOverdue(DebugSession& session, DWORD timeoutMs, DWORD processId) {
+    constexpr DWORD kEndBoundMs = 10000;
+    const DWORD now = GetTickCount();
+    if (!session.endedAt) {
+        if (now - session.startedAt <= timeoutMs) return false;
         session.result.run.timedOut = true;
+        session.result.run.hang = "no end within " + std::to_string(timeoutMs / 1000) + " s; " +
+                                  LastSteps(session, now) + "; the test's programs running: " +
+                                  DescribeOwnedPrograms();
         TerminateProcess(session.process, kKilledExitCode);
         session.killed = true;
+        session.endedAt = now;
+        return false;
     }
+    if (now - session.endedAt <= kEndBoundMs) return false;
+    session.result.run.hang += "; it did not end when ended";
+    DebugActiveProcessStop(processId);
+    EndOwnedPrograms();
+    return true;
 }
 
 // The program's process starts: where its own image lies, and its first thread.
@@ -431,13 +475,11 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
     session.refusedForGood = &refusedForGood;
     session.breakpoints = WatchedEntries(watched);
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
-                        &startup, &started))
+    if (!StartOwnedProgram(commandLine, "", DEBUG_ONLY_THIS_PROCESS, started)) {
+        session.result.run.hang = "did not start: error " + std::to_string(GetLastError());
         return std::move(session.result);
+    }
     session.result.run.started = true;
     UniqueKernelHandle process(started.hProcess);
     UniqueKernelHandle mainThread(started.hThread);
@@ -445,13 +487,15 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
 
     std::optional<DialogWatcher> watcher;
     watcher.emplace(started.dwProcessId, handler, session.result.run.dialogs);
-    const DWORD start = GetTickCount();
+    session.startedAt = session.lastEventAt = GetTickCount();
     for (;;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, 50)) {
-            KillWhenOverdue(session, start, timeoutMs);
+            if (EndWhenOverdue(session, timeoutMs, started.dwProcessId)) break;
             continue;
         }
+        session.lastEventAt = GetTickCount();
+        session.lastEventCode = event.dwDebugEventCode;
         const DWORD continueStatus = OnDebugEvent(session, event);
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
         if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) break;

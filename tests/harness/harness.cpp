@@ -13,6 +13,7 @@
 
 #include "../../win32/handles.h"
 #include "probe/dialog_probe.h"
+#include "started_programs.h"
 
 namespace harness {
 
@@ -523,14 +524,12 @@ std::vector<HWND> TopLevelDialogsOf(DWORD processId) {
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs,
                      const std::string& folder) {
     RunResult result;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = Wide(commandLine);
-    const std::wstring workingFolder = Wide(folder);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+    if (!StartOwnedProgram(commandLine, folder, 0, process)) {
+        result.hang = commandLine + " did not start: error " + std::to_string(GetLastError()) +
+                      "; the test's programs running: " + DescribeOwnedPrograms();
         return result;
+    }
     result.started = true;
     UniqueKernelHandle processHandle(process.hProcess);
     UniqueKernelHandle threadHandle(process.hThread);
@@ -542,8 +541,11 @@ RunResult RunProgram(const std::string& commandLine, const DialogHandler& handle
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (elapsed.count() > timeoutMs) {
             result.timedOut = true;
+            result.hang = commandLine + " ran past its bound of " + std::to_string(timeoutMs / 1000) +
+                          " s; the test's programs running: " + DescribeOwnedPrograms() +
+                          "; in the prefix: " + ProgramsRunningInThePrefix();
             TerminateProcess(processHandle.get(), 0xDEAD);
-            WaitForSingleObject(processHandle.get(), 5000);
+            if (WaitForSingleObject(processHandle.get(), 5000) != WAIT_OBJECT_0) result.hang += "; it did not end";
             break;
         }
         const std::vector<HWND> found = TopLevelDialogsOf(process.dwProcessId);
@@ -568,40 +570,23 @@ DialogHandler PressInTurn(std::vector<int> buttons) {
     };
 }
 
-std::vector<std::string> RunningProgramNames() {
-    std::vector<std::string> names;
-    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
-        return names;
-    }
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry))
-        names.push_back(entry.szExeFile);
-    return names;
-}
-
-// The tool observes; it is not what a test judges. Under Wine it has hung now
-// and then past any bound it was given (20 s, then 60 s) where it otherwise
-// takes a tenth of a second, so a hang is bounded, reported on stderr
-// with the programs running beside it, and the tool started once more; a
-// second hang fails the test with both reports.
+// The tool observes; it is not what a test judges. Under Wine a program's
+// start now and then fails (error 1359) or hangs past any bound where it
+// otherwise takes a tenth of a second, so each start is bounded, a failed one
+// reported on stderr with the programs running beside it, and the tool
+// started once more; a second failure fails the test with both reports.
 static DWORD RunCookieTool(const std::string& arguments) {
     constexpr DWORD kBoundMs = 30000;
     const std::string command = Quote(UnixToWindowsPath(HARNESS_COOKIE_TOOL)) + " " + arguments;
-    std::string hangs;
+    std::string failures;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const RunResult run = RunProgram(command, nullptr, kBoundMs);
-        if (!run.started) throw std::runtime_error("cookie tool did not start: " + arguments);
-        if (!run.timedOut) return run.exitCode;
-        std::string hang = "attempt " + std::to_string(attempt) + " hung for " + std::to_string(kBoundMs / 1000) +
-                           " s; running:";
-        for (const std::string& name : RunningProgramNames()) hang += " " + name;
-        std::fprintf(stderr, "cookie tool %s: %s\n", arguments.c_str(), hang.c_str());
-        hangs += "\n  " + hang;
+        if (run.started && !run.timedOut) return run.exitCode;
+        const std::string failure = "attempt " + std::to_string(attempt) + ": " + run.hang;
+        std::fprintf(stderr, "cookie tool %s: %s\n", arguments.c_str(), failure.c_str());
+        failures += "\n  " + failure;
     }
-    throw std::runtime_error("cookie tool hung: " + arguments + hangs);
+    throw std::runtime_error("cookie tool failed twice: " + arguments + failures);
 }
 
 void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value) {
@@ -613,13 +598,19 @@ bool CookieVisible(const std::string& url, const std::string& name) {
     return RunCookieTool("get " + Quote(url) + " " + Quote(name)) == 0;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+::testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& condition,
+                                     DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     while (!condition()) {
-        if (GetTickCount() - start > timeoutMs) return condition();
+        if (GetTickCount() - start > timeoutMs) {
+            if (condition()) break;
+            return ::testing::AssertionFailure() << "waited " << timeoutMs / 1000.0 << " s for " << what
+                                                 << "; the test's programs running: " << DescribeOwnedPrograms()
+                                                 << "; in the prefix: " << ProgramsRunningInThePrefix();
+        }
         Sleep(25);
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -131,16 +133,15 @@ struct RunResult {
     bool started = false;
     bool timedOut = false;
     std::vector<Dialog> dialogs;  // every dialog seen, in order
+    std::string hang;             // when timed out: what ran past its bound, and what ran beside it
 };
 
 // The visible dialog windows (class #32770) of a process.
 std::vector<HWND> TopLevelDialogsOf(DWORD processId);
 
-// The file names of the programs running now, in the system's order.
-std::vector<std::string> RunningProgramNames();
-
 // Runs `commandLine` (UTF-8, program path first) in `folder` (empty: the current one),
-// lets `handler` answer every dialog, and ends it after `timeoutMs` at most.
+// lets `handler` answer every dialog, and ends it after `timeoutMs` at most. The
+// program, and what it starts, belongs to the test (started_programs.h).
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,
                      const std::string& folder = "");
 
@@ -153,8 +154,10 @@ DialogHandler PressInTurn(std::vector<int> buttons);
 void SetPersistentCookie(const std::string& url, const std::string& name, const std::string& value);
 bool CookieVisible(const std::string& url, const std::string& name);
 
-// Polls `condition` until it holds or `timeoutMs` passes; its last answer.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+// Polls `condition` until it holds or `timeoutMs` passes; past the bound it
+// fails, naming `what` it waited for and the programs that ran.
+::testing::AssertionResult WaitUntil(const std::string& what, const std::function<bool()>& condition,
+                                     DWORD timeoutMs = 20000);
 
 // Expected message box, for comparisons with RunResult::dialogs.
 Dialog Box(const std::string& caption, const std::string& text, Icon icon, std::vector<int> buttons);

@@ -72,27 +72,6 @@ std::string ArgumentsOf(const std::string& commandLine) {
 }
 
 // Polls `condition` every 50 ms for at most `timeoutMs`; its last result.
-static bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (condition()) return true;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (elapsed.count() > timeoutMs) return condition();
-        Sleep(50);
-    }
-}
-
-static bool ProcessRuns(const std::string& fileName) {
-    const std::vector<std::string> names = RunningProgramNames();
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return lstrcmpiA(name.c_str(), fileName.c_str()) == 0; });
-}
-
-bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs) {
-    return PollUntil([&] { return !ProcessRuns(fileName); }, timeoutMs);
-}
-
 SavedRegistryValue::SavedRegistryValue(HKEY root, std::string key, std::string name)
     : root_(root),
       key_(std::move(key)),

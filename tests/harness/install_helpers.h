@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "started_programs.h"
 
 namespace harness {
 
@@ -70,9 +71,6 @@ std::string StageRecorder(const std::string& name);
 std::vector<std::string> RecordedLines(const std::string& folder);
 // What a recorded command line passes after its program (quoted or not).
 std::string ArgumentsOf(const std::string& commandLine);
-
-// Waits until no process of that file name (any case) runs; false on timeout.
-bool WaitForNoProcess(const std::string& fileName, DWORD timeoutMs = 15000);
 
 // Saves a registry value (or its absence) and puts it back when destroyed.
 class SavedRegistryValue {

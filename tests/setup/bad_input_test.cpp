@@ -114,8 +114,7 @@ public:
     }
 
     void TearDown() override {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         for (const std::string& key : keys_) Forget(key);
         runOnce_.RemoveNew();
         uninstallEntries_.RemoveNew();
@@ -514,8 +513,7 @@ void ExpectBundleListsHandled(BadInput& test, const std::function<std::vector<Bu
         ExpectEnded(install.run, "install");
         EXPECT_EQ(install.run.dialogs, std::vector<Dialog>{});
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key, "DisplayName"), "Bad Input Bar");
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
         EXPECT_EQ(RecordedLines(shell), std::vector<std::string>{recorder + " control"});
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kMarkers, "undo.dll"), package + "Cache\\undo.dll");
         DeleteFileA((shell + "recorder.log").c_str());
@@ -527,8 +525,8 @@ void ExpectBundleListsHandled(BadInput& test, const std::function<std::vector<Bu
                   << uninstall.milliseconds << " ms\n";
         ExpectEnded(uninstall.run, "uninstall");
         EXPECT_EQ(Seen(uninstall.run), Lines({Question(kPrompt)}));
-        EXPECT_TRUE(WaitUntil([&] { return !GetRegValue(HKEY_CURRENT_USER, kMarkers, "undo.dll"); }));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(WaitUntil("undo.dll unregistered", [&] { return !GetRegValue(HKEY_CURRENT_USER, kMarkers, "undo.dll"); }));
+        EXPECT_TRUE(OwnedProgramsEnded());
         EXPECT_EQ(RecordedLines(shell), std::vector<std::string>{});
     }
 }

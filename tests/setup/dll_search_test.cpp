@@ -115,7 +115,7 @@ TEST_F(Planting, NothingPlantedIsLoadedOrStartedFromInstallToTheNextStart) {
     // standard registration, started without waiting.
     const std::string registered = "Software\\KestrovaFixture\\Registered";
     EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, registered, "SampleHelper.dll"));
-    EXPECT_TRUE(WaitUntil([&] { return GetRegValue(HKEY_CURRENT_USER, registered, "BundleHelper.dll").has_value(); }));
+    EXPECT_TRUE(WaitUntil("BundleHelper.dll registered", [&] { return GetRegValue(HKEY_CURRENT_USER, registered, "BundleHelper.dll").has_value(); }));
     EXPECT_TRUE(FileExists(kInstallFolder + "uninstall.exe"));
 
     SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
@@ -131,7 +131,7 @@ TEST_F(Planting, NothingPlantedIsLoadedOrStartedFromInstallToTheNextStart) {
     ASSERT_EQ(uninstall.dialogs.size(), 2u);
     ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, registered, "SampleHelper.dll"));
-    EXPECT_TRUE(WaitUntil([&] { return !GetRegValue(HKEY_CURRENT_USER, registered, "BundleHelper.dll"); }));
+    EXPECT_TRUE(WaitUntil("BundleHelper.dll unregistered", [&] { return !GetRegValue(HKEY_CURRENT_USER, registered, "BundleHelper.dll"); }));
 
     // The next start: the copy in the temporary folder deletes the install folder.
     const RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000, working_);

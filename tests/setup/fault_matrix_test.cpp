@@ -12,6 +12,7 @@
 
 #include "call_faults.h"
 #include "class_id.h"
+#include "fault_cells.h"
 #include "harness.h"
 #include "http_recorder.h"
 #include "install_helpers.h"
@@ -167,14 +168,6 @@ DialogHandler Parent() {
     };
 }
 
-// One cell of a matrix: the call, the fault, and what went wrong ("" passes).
-struct Cell {
-    size_t callIndex;
-    WatchedCall call;
-    CallFault fault;
-    std::string failure;
-};
-
 class FaultMatrix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -188,6 +181,11 @@ protected:
         package_ = FreshFolder("matrix-package");
         CopyTree(SamplePackageFolder(), package_);
         CopyFileOrFail(SetupProgramBuilt(), package_ + "uninstall.exe");
+        // Every job of a cell logs, the -df job at the next start too, so
+        // that a failed cell shows what the program did.
+        log_ = FreshFolder("matrix-log") + "setup.log";
+        const std::string settings = package_ + "toolbar.ini";
+        WriteFileBytes(settings, ReadFileBytes(settings).value_or("") + "LogFile=" + log_ + "\r\n");
         PlaceBystanders();
         bystanders_ = BystanderFootprint();
     }
@@ -198,11 +196,9 @@ protected:
     }
 
     // No install of the toolbar, the bystanders as they were (the clean-up
-    // takes the whole scanner folder, the neighbour's file with it).
+    // takes the whole scanner folder, the neighbour's file with it). No
+    // program of an earlier cell runs: each cell's end waits for them.
     static void FreshStart() {
-        // Nothing of an earlier cell may still run and hold a file.
-        WaitForNoProcess("uninstall.exe", 30000);
-        Settle();
         RemoveSamplePackageInstall();
         WriteFileBytes(CommonFilesFolder() + "scanner\\neighbour.txt", "keep");
     }
@@ -210,15 +206,16 @@ protected:
     std::string InstallCommand() const { return Quote(package_ + "uninstall.exe") + " -install"; }
 
     // Programs started and not waited for (bundle commands, regsvr32 of a
-    // killed run) finish before anything is compared.
-    static void Settle() { WaitForNoProcess("regsvr32.exe", 20000); }
+    // killed run) finish before anything is compared: "" when they did,
+    // otherwise what still ran (then ended), for a cell's failure.
+    static std::string Settle() { return CellProgramsEnded(); }
 
     // Installs without a fault, then stores what the toolbar keeps.
     void InstallCleanly() {
         FaultRun install = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0, 120000);
-        ASSERT_TRUE(install.run.started && !install.run.timedOut);
+        ASSERT_TRUE(install.run.started && !install.run.timedOut) << install.run.hang;
         ASSERT_TRUE(install.run.dialogs.empty()) << install.run.dialogs.front().ToString();
-        Settle();
+        ASSERT_EQ(Settle(), "");
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass",
                      StoredValue(kPassword));
         SeedStatistics();
@@ -242,12 +239,23 @@ protected:
     }
 
     // The next system start: Windows runs and removes the RunOnce entries.
-    static void Restart() {
-        RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
-        ASSERT_TRUE(boot.started && !boot.timedOut);
+    // "" when it ran and ended, otherwise why not, for a cell's failure.
+    static std::string Restart() {
+        const RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
+        if (!boot.started) return " the next start did not run;";
+        if (boot.timedOut) return " the next start did not end: " + boot.hang + ";";
+        return "";
+    }
+
+    // A cell's log starts empty; a failed cell shows it.
+    void StartLog() const { DeleteFileA(log_.c_str()); }
+    std::string LogOfFailure(const std::string& failure) const {
+        if (failure.empty()) return "";
+        return "\n  the cell's log:\n" + ReadFileBytes(log_).value_or("(none)");
     }
 
     std::string package_;
+    std::string log_;
     std::vector<std::string> bystanders_;
     // The default browser and the shell's handler of addresses, put back after the test.
     SavedRegistryValue savedBrowser_{HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", ""};
@@ -324,7 +332,7 @@ std::string TableRow(const std::vector<std::string>& columns) {
 }
 
 // The table of a matrix, as docs show it: one row per call, one column per fault of kFaults.
-void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<Cell>& cells) {
+void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<FaultCell>& cells) {
     std::vector<std::string> header = {"#", "call"};
     for (CallFault fault : kFaults) header.push_back(CallFaultName(fault));
     std::string table = TableRow(header) + TableRow(std::vector<std::string>(header.size(), "---"));
@@ -332,7 +340,7 @@ void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, 
         std::vector<std::string> row = {std::to_string(index), calls[index - 1].function + " " + calls[index - 1].detail};
         for (CallFault fault : kFaults) {
             const auto cell = std::find_if(cells.begin(), cells.end(),
-                                           [&](const Cell& c) { return c.callIndex == index && c.fault == fault; });
+                                           [&](const FaultCell& c) { return c.callIndex == index && c.fault == fault; });
             row.push_back(cell == cells.end() ? "not run" : cell->failure.empty() ? "pass" : "FAIL");
         }
         table += TableRow(row);
@@ -340,27 +348,31 @@ void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, 
     WriteFileBytes(BuildFolder() + "fault-matrix-" + name + ".md", table);
 }
 
+// Each cell's failures, one expectation per cell, named by the cell.
+void ExpectEveryCellPasses(const std::string& matrix, const std::vector<FaultCell>& cells) {
+    for (const FaultCell& cell : cells) EXPECT_EQ(cell.failure, "") << DescribeCell(matrix, cell);
+}
+
 TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
     const FaultRun clean = RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), CallFault::None, 0);
-    ASSERT_TRUE(clean.run.started && !clean.run.timedOut);
+    ASSERT_TRUE(clean.run.started && !clean.run.timedOut) << clean.run.hang;
     ASSERT_TRUE(clean.run.dialogs.empty()) << clean.run.dialogs.front().ToString();
-    Settle();
+    ASSERT_EQ(Settle(), "");
     const std::vector<std::string> installed = ToolbarFootprint();
     ASSERT_FALSE(clean.calls.empty());
 
-    std::vector<Cell> cells;
-    for (size_t index = 1; index <= clean.calls.size(); ++index) {
-        for (CallFault fault : kFaults) {
-            Cell cell{index, clean.calls[index - 1], fault, ""};
+    const std::vector<FaultCell> cells = RunFaultCells(
+        "install", clean.calls, {std::begin(kFaults), std::end(kFaults)}, [&](FaultCell& cell) {
             FreshStart();
-            const bool forGood = fault == CallFault::RefuseForGood;
+            StartLog();
+            const bool forGood = cell.fault == CallFault::RefuseForGood;
             const auto run = [&] {
                 return forGood ? RunRefusingForGood(InstallCommand(), Parent(), SystemChangingFunctions(), cell.call)
-                               : RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), fault, index);
+                               : RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), cell.fault,
+                                                  cell.callIndex);
             };
             const FaultRun faulted = run();
-            Settle();
-            if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
+            cell.failure += FaultRunFailure(faulted) + Settle();
             if (!RemovableWhileActive()) cell.failure += " active, yet not offered by the list of installed programs;";
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
             if (forGood) {
@@ -369,21 +381,20 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
                 if (AsksForARerun(faulted.run.dialogs)) cell.failure += " it asks for a rerun that meets the same;";
                 const std::vector<std::string> first = ToolbarFootprint();
                 const FaultRun rerun = run();
-                Settle();
+                cell.failure += FaultRunFailure(rerun) + Settle();
                 const std::string difference = Describe(first, ToolbarFootprint());
                 if (!difference.empty()) cell.failure += " a rerun ends elsewhere:" + difference;
                 if (!RemovableWhileActive()) cell.failure += " after the rerun, active yet not offered;";
-                EXPECT_EQ(cell.failure, "") << "install call " << index << " " << cell.call.function << " "
-                                            << cell.call.detail << ", " << CallFaultName(fault);
-                cells.push_back(cell);
-                continue;
+                cell.failure += LogOfFailure(cell.failure);
+                return;
             }
             const FaultRun rerun = RunWithCallFault(InstallCommand(), Parent(), {}, CallFault::None, 0);
-            Settle();
+            if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
+            cell.failure += Settle();
             if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
             std::vector<std::string> expected = installed;
             std::vector<std::string> left = ToolbarFootprint();
-            if (fault == CallFault::Refuse && cell.call.function == "CopyFileW" &&
+            if (cell.fault == CallFault::Refuse && cell.call.function == "CopyFileW" &&
                 cell.call.detail == kInstallFolder + "SampleBar.dll") {
                 // A main module that cannot be written under its own name is
                 // installed as SampleBar1.dll. The rerun installs and registers
@@ -404,11 +415,9 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
             }
             const std::string difference = Describe(expected, left);
             if (!difference.empty()) cell.failure += " after the rerun:" + difference;
-            EXPECT_EQ(cell.failure, "") << "install call " << index << " " << cell.call.function << " "
-                                        << cell.call.detail << ", " << CallFaultName(fault);
-            cells.push_back(cell);
-        }
-    }
+            cell.failure += LogOfFailure(cell.failure);
+        });
+    ExpectEveryCellPasses("install", cells);
     WriteTable("install", clean.calls, cells);
 }
 
@@ -417,27 +426,27 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
     ProxyThrough proxy(server.Port());
     InstallCleanly();
     const FaultRun clean = Uninstall(CallFault::None, 0);
-    ASSERT_TRUE(clean.run.started && !clean.run.timedOut);
+    ASSERT_TRUE(clean.run.started && !clean.run.timedOut) << clean.run.hang;
     ASSERT_EQ(clean.run.dialogs.size(), 2u);  // the password and the question
-    Settle();
-    Restart();
+    ASSERT_EQ(Settle(), "");
+    ASSERT_EQ(Restart(), "");
     const std::vector<std::string> removed = ToolbarFootprint();
     ASSERT_FALSE(clean.calls.empty());
     ASSERT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
     ASSERT_FALSE(FolderExists(kInstallFolder));
 
-    std::vector<Cell> cells;
-    for (size_t index = 1; index <= clean.calls.size(); ++index) {
-        for (CallFault fault : kFaults) {
-            Cell cell{index, clean.calls[index - 1], fault, ""};
+    const std::vector<FaultCell> cells = RunFaultCells(
+        "uninstall", clean.calls, {std::begin(kFaults), std::end(kFaults)}, [&](FaultCell& cell) {
             FreshStart();
             InstallCleanly();
-            const bool forGood = fault == CallFault::RefuseForGood;
-            const bool refused = forGood || fault == CallFault::Refuse;
-            const auto run = [&] { return forGood ? UninstallRefusingForGood(cell.call) : Uninstall(fault, index); };
+            StartLog();
+            const bool forGood = cell.fault == CallFault::RefuseForGood;
+            const bool refused = forGood || cell.fault == CallFault::Refuse;
+            const auto run = [&] {
+                return forGood ? UninstallRefusingForGood(cell.call) : Uninstall(cell.fault, cell.callIndex);
+            };
             const FaultRun faulted = run();
-            Settle();
-            if (!faulted.landed || faulted.run.timedOut) cell.failure += " the fault did not land;";
+            cell.failure += FaultRunFailure(faulted) + Settle();
             if (!RemovableWhileActive()) cell.failure += " active, yet not offered by the list of installed programs;";
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
             // A refusal keeps the entry for a rerun only while a registration
@@ -454,21 +463,19 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                 // An unregistration that always fails: the entry stays for
                 // every rerun, which meets the same.
                 const FaultRun rerun = run();
-                Settle();
-                if (rerun.run.timedOut) cell.failure += " the rerun did not end;";
+                if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
+                cell.failure += Settle();
                 if (!ToolbarActive() || !RemovableWhileActive())
                     cell.failure += " after the rerun, not offered while active;";
-                EXPECT_EQ(cell.failure, "") << "uninstall call " << index << " " << cell.call.function << " "
-                                            << cell.call.detail << ", " << CallFaultName(fault);
-                cells.push_back(cell);
-                continue;
+                cell.failure += LogOfFailure(cell.failure);
+                return;
             }
             if (!forGood && !UninstallProgram().empty()) {
                 const FaultRun rerun = Uninstall(CallFault::None, 0);
-                Settle();
-                if (rerun.run.timedOut) cell.failure += " the rerun did not end;";
+                if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
+                cell.failure += Settle();
             }
-            Restart();
+            cell.failure += Restart();
             std::vector<std::string> expected = removed;
             std::vector<std::string> left = ToolbarFootprint();
             if (refused && HandsOverThroughTheCopy(cell.call)) {
@@ -485,11 +492,9 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                                                    : Describe(expected, left);
             if (!unexpected.empty()) cell.failure += " after the next start:" + unexpected;
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed at the end;";
-            EXPECT_EQ(cell.failure, "") << "uninstall call " << index << " " << cell.call.function << " "
-                                        << cell.call.detail << ", " << CallFaultName(fault);
-            cells.push_back(cell);
-        }
-    }
+            cell.failure += LogOfFailure(cell.failure);
+        });
+    ExpectEveryCellPasses("uninstall", cells);
     WriteTable("uninstall", clean.calls, cells);
 }
 

@@ -152,8 +152,7 @@ protected:
     // Removes everything an install with this key can leave, once the
     // programs it started without waiting have ended.
     void CleanUp() {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         RemoveTree(InstallFolderOf(key_));
         for (const char* suffix : {"", "-browser", "-shell", "-blocked", "-above.txt"})
             RemoveTree("C:\\tests\\" + key_ + suffix);
@@ -178,8 +177,7 @@ protected:
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 0u);
         // Bundle commands and the browser run on their own: let them finish.
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
         return run;
     }
 

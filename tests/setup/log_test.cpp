@@ -57,8 +57,7 @@ protected:
     }
 
     static void CleanUp() {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         RemoveSamplePackageInstall();
     }
 
@@ -66,8 +65,7 @@ protected:
         RunResult run = RunProgram(Quote(package_ + "uninstall.exe") + " -install", PressInTurn({}), 60000);
         EXPECT_TRUE(run.started && !run.timedOut);
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
         return run;
     }
 

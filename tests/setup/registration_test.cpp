@@ -259,15 +259,13 @@ protected:
         context_.programFolder = package_;
     }
     void TearDown() override {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
         RemoveTree(package_);
         RemoveTree(recorderFolder_);
     }
     void Settle() {
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
     }
     std::string package_, recorderFolder_;
     SetupContext context_;

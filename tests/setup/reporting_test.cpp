@@ -397,8 +397,7 @@ protected:
         RemoveTree("C:\\tests\\reports-package");
     }
     static void CleanUp() {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         RemoveSamplePackageInstall();
         RemoveTree(kReportsLogFolder);
     }
@@ -414,7 +413,7 @@ protected:
         TimedUninstall timed;
         RunResult install = RunProgram(Quote(package + "uninstall.exe") + " -install", PressInTurn({}), 60000);
         EXPECT_TRUE(install.started && !install.timedOut && install.dialogs.empty());
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
 
         const std::string stat = std::string(sample::kBaseKey) + "\\Stat";
         SetRegString(HKEY_LOCAL_MACHINE, std::string(sample::kBaseKey) + "\\Options", "SuperPass",

@@ -85,8 +85,7 @@ protected:
     }
 
     static void CleanUp() {
-        WaitForNoProcess("regsvr32.exe");
-        WaitForNoProcess("recorder.exe");
+        EXPECT_TRUE(OwnedProgramsEnded());
         RemoveSamplePackageInstall();
         RemoveTree(kLogFolder);
         MakeFolders(kLogFolder);
@@ -100,8 +99,7 @@ protected:
         RunResult run = RunProgram(Quote(package_ + "uninstall.exe") + " " + arguments, handler, 60000);
         EXPECT_TRUE(run.started);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_TRUE(WaitForNoProcess("regsvr32.exe"));
-        EXPECT_TRUE(WaitForNoProcess("recorder.exe"));
+        EXPECT_TRUE(OwnedProgramsEnded());
         return run;
     }
 

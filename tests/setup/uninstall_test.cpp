@@ -167,8 +167,8 @@ protected:
 
     std::string BrowserLog() const { return ReadFileBytes(browserLog_).value_or(""); }
     // The browser is started, not waited for: give it time to write its line.
-    bool BrowserOpened(const std::string& page) const {
-        return WaitUntil([&] { return BrowserLog().find(page) != std::string::npos; });
+    ::testing::AssertionResult BrowserOpened(const std::string& page) const {
+        return WaitUntil("the browser to open " + page, [&] { return BrowserLog().find(page) != std::string::npos; });
     }
 
     std::string recorder_;
@@ -205,7 +205,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     EXPECT_FALSE(FileExists(CommonFilesFolder() + "scanner\\tivra.dll"));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));  // FileList "register"
     // The bundle's unregistration is started, not waited for.
-    WaitUntil([] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); });
+    EXPECT_TRUE(WaitUntil("BundleHelper.dll unregistered", [] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); }));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
 
     // Registry entries.
@@ -300,7 +300,7 @@ TEST_F(Uninstall, AnsweringNoUnregistersOnlyTheBundle) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(Seen(run).size(), 2u);
     ExpectStillInstalled();
-    WaitUntil([] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); });
+    EXPECT_TRUE(WaitUntil("BundleHelper.dll unregistered", [] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); }));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
 }
 

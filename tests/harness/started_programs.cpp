@@ -1,0 +1,127 @@
+#include "started_programs.h"
+
+#include <tlhelp32.h>
+
+#include <map>
+
+#include "../../win32/handles.h"
+#include "harness.h"
+
+namespace harness {
+
+namespace {
+
+HANDLE TestJob() {
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (!made) throw std::runtime_error("cannot make the test's job object");
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        return made;
+    }();
+    return job;
+}
+
+std::vector<DWORD> OwnedProcessIds() {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    std::vector<DWORD> found;
+    if (!QueryInformationJobObject(TestJob(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return found;
+    for (DWORD index = 0; index < ids.list.NumberOfProcessIdsInList; ++index)
+        found.push_back(static_cast<DWORD>(ids.list.ProcessIdList[index]));
+    return found;
+}
+
+std::map<DWORD, std::string> ProgramNamesById() {
+    std::map<DWORD, std::string> names;
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return names;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        names[entry.th32ProcessID] = Utf8(entry.szExeFile);
+    return names;
+}
+
+bool NoOwnedProgramRuns(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!OwnedProcessIds().empty()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(25);
+    }
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+    return joined.empty() ? "none" : joined;
+}
+
+}  // namespace
+
+bool StartOwnedProgram(const std::string& commandLine, const std::string& folder, DWORD creationFlags,
+                       PROCESS_INFORMATION& started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = Wide(commandLine);
+    const std::wstring workingFolder = Wide(folder);
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
+        return false;
+    if (!AssignProcessToJobObject(TestJob(), started.hProcess)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(started.hProcess, 0xDEAD);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        throw std::runtime_error("cannot put " + commandLine + " into the test's job: error " + std::to_string(error));
+    }
+    if (!(creationFlags & CREATE_SUSPENDED)) ResumeThread(started.hThread);
+    return true;
+}
+
+std::vector<std::string> OwnedProgramsRunning() {
+    const std::map<DWORD, std::string> names = ProgramNamesById();
+    std::vector<std::string> running;
+    for (DWORD id : OwnedProcessIds()) {
+        const auto name = names.find(id);
+        running.push_back((name == names.end() ? std::string("?") : name->second) + " (pid " + std::to_string(id) +
+                          ")");
+    }
+    return running;
+}
+
+std::string DescribeOwnedPrograms() { return Joined(OwnedProgramsRunning()); }
+
+void EndOwnedPrograms() {
+    if (OwnedProcessIds().empty()) return;
+    TerminateJobObject(TestJob(), 0xDEAD);
+    NoOwnedProgramRuns(10000);
+}
+
+::testing::AssertionResult OwnedProgramsEnded(const std::string& what, DWORD timeoutMs) {
+    if (NoOwnedProgramRuns(timeoutMs)) return ::testing::AssertionSuccess();
+    const std::string left = DescribeOwnedPrograms();
+    const std::string everything = ProgramsRunningInThePrefix();
+    EndOwnedPrograms();
+    const std::vector<std::string> stayed = OwnedProgramsRunning();
+    return ::testing::AssertionFailure() << "waited " << timeoutMs / 1000.0 << " s for " << what
+                                         << " to end; still running: " << left << " (ended by the test"
+                                         << (stayed.empty() ? "" : "; these did not end: " + Joined(stayed))
+                                         << "); running in the prefix: " << everything;
+}
+
+std::string ProgramsRunningInThePrefix() {
+    std::vector<std::string> names;
+    for (const auto& [id, name] : ProgramNamesById()) names.push_back(name);
+    return Joined(names);
+}
+
+}  // namespace harness

@@ -1,0 +1,41 @@
+// The programs a test starts, and every program they start in turn, belong to
+// one job object of the test process. Waits and ends go through that job's
+// handle, never by a program's file name across the prefix: a program another
+// test, another cell or the prefix's own services run is never waited for or
+// ended, and one this test left running can always be found. Whatever still
+// runs when the test process ends is ended with it.
+#pragma once
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Starts `commandLine` (UTF-8, program path first) in `folder` (empty: the
+// current one) as CreateProcessW does, with `creationFlags`, inside the job.
+// False when the system refuses to start it.
+bool StartOwnedProgram(const std::string& commandLine, const std::string& folder, DWORD creationFlags,
+                       PROCESS_INFORMATION& started);
+
+// The job's programs that run now, "name (pid N)" each.
+std::vector<std::string> OwnedProgramsRunning();
+
+// The same as one text: "none", or the programs joined by ", ".
+std::string DescribeOwnedPrograms();
+
+// Ends every program of the job, through the job's handle, and waits (bounded)
+// until none runs.
+void EndOwnedPrograms();
+
+// Waits up to `timeoutMs` until no program of the job runs. Past the bound it
+// ends them and fails, naming `what` it waited for and each program that still ran.
+::testing::AssertionResult OwnedProgramsEnded(const std::string& what = "the programs the test started",
+                                              DWORD timeoutMs = 20000);
+
+// The file names of every program running in the prefix now, for reports.
+std::string ProgramsRunningInThePrefix();
+
+}  // namespace harness
