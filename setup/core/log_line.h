@@ -19,7 +19,8 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 // The outcome of a failed system call: "failed: error 5: Access is denied.".
 // Codes below 0x10000 are written in decimal, larger ones (status codes of
 // the HRESULT kind) as eight hexadecimal digits; without a text the code
-// stands alone, and code 0 (no error recorded) gives "failed".
+// stands alone, and code 0 (no error recorded) gives "failed". Inserts that the
+// system leaves unfilled ("%1") read as "the file": "Bad EXE format for the file.".
 std::string FailureOutcome(unsigned long code, std::string_view systemText);
 
 // The outcome of a program run and waited for: "exit code 0".

@@ -122,11 +122,9 @@ std::optional<PeFileVersion> ReadFileVersion(const Layout& layout, std::uint32_t
 
 std::optional<PeImage> ReadPeImage(std::string_view bytes) {
     const Bytes file{bytes};
-    if (bytes.size() < 64 || bytes.substr(0, 2) != "MZ") return std::nullopt;
-    const auto header = file.U32(0x3C);
-    if (!header || !file.Has(*header, 24) || bytes.substr(*header, 4) != std::string_view("PE\0\0", 4))
-        return std::nullopt;
-    const std::uint64_t coff = *header + 4ull;
+    const std::optional<std::uint64_t> header = PeCoffHeaderOffset(bytes);
+    if (!header) return std::nullopt;
+    const std::uint64_t coff = *header;
     PeImage image;
     image.machine = *file.U16(coff);
     const std::uint16_t sectionCount = *file.U16(coff + 2);
@@ -162,13 +160,4 @@ std::optional<PeImage> ReadPeImage(std::string_view bytes) {
 
 bool ExportsName(const PeImage& image, std::string_view name) {
     return std::find(image.exportNames.begin(), image.exportNames.end(), name) != image.exportNames.end();
-}
-
-std::string MachineName(std::uint16_t machine) {
-    if (machine == kMachineI386) return "32-bit x86";
-    if (machine == kMachineAmd64) return "64-bit x64";
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text = "machine 0x";
-    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(machine >> shift) & 0xF];
-    return text;
 }

@@ -1,6 +1,7 @@
-// What the package checker reads from a module's file: the header fields that
-// decide who can load it, its export names and its file version. Pure: no
-// Windows header; every offset is checked against the bytes it is given.
+// What the package checker reads from a module's file without loading it: the
+// header fields that decide who can load it, its export names and its file
+// version (pe_machine.h has what the setup program's log reads). Pure: no Windows
+// header; every offset is checked against the bytes it is given.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -8,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// The machines a toolbar module is built for.
-inline constexpr std::uint16_t kMachineI386 = 0x014C;
-inline constexpr std::uint16_t kMachineAmd64 = 0x8664;
+#include "pe_machine.h"
+
 
 struct PeFileVersion {
     std::uint32_t mostSignificant = 0;
@@ -32,6 +32,3 @@ struct PeImage {
 std::optional<PeImage> ReadPeImage(std::string_view bytes);
 
 bool ExportsName(const PeImage& image, std::string_view name);
-
-// "32-bit x86", "64-bit x64" or "machine 0x...." for another one.
-std::string MachineName(std::uint16_t machine);
