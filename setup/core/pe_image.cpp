@@ -57,6 +57,7 @@ std::vector<std::string> ReadExportNames(const Layout& layout, std::uint32_t dir
     if (!count || !namesRva || *count > kMostExportNames) return names;
     const auto table = layout.OffsetOf(*namesRva);
     if (!table) return names;
+    size_t total = 0;
     for (std::uint32_t k = 0; k < *count; ++k) {
         const auto nameRva = layout.file.U32(*table + 4ull * k);
         if (!nameRva) break;
@@ -65,6 +66,10 @@ std::vector<std::string> ReadExportNames(const Layout& layout, std::uint32_t dir
         const std::string_view rest = layout.file.data.substr(*at);
         const size_t end = rest.find('\0');
         if (end == std::string_view::npos) continue;
+        // Real tables name each export once: names that would add up to more
+        // than the file (one text named again and again) end the list.
+        total += end;
+        if (total > layout.file.data.size()) break;
         names.emplace_back(rest.substr(0, end));
     }
     return names;

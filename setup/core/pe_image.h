@@ -21,7 +21,7 @@ struct PeImage {
     std::uint16_t machine = 0;
     bool wide = false;  // PE32+ optional header (a 64-bit image)
     bool isDll = false;
-    std::vector<std::string> exportNames;     // as the export table spells them
+    std::vector<std::string> exportNames;     // as the export table spells them, together no longer than the file
     std::optional<PeFileVersion> fileVersion;  // from the first version resource
 };
 

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "install_helpers.h"
 #include "log_reader.h"
+#include "class_id.h"
 
 using namespace harness;
 
@@ -30,9 +31,11 @@ void ReplaceIn(std::string& text, const std::string& from, const std::string& to
     text.replace(at, from.size(), to);
 }
 
-// The main module with the other machine in its headers.
-std::string OtherMachineModule() {
-    std::string bytes = *ReadFileBytes(SamplePackageFolder() + "SampleBar.dll");
+const char kMarkers[] = "Software\\KestrovaFixture\\Registered";
+
+// A module of the package with the other machine in its headers.
+std::string OtherMachineModule(const char* name) {
+    std::string bytes = *ReadFileBytes(SamplePackageFolder() + name);
     const size_t coff = static_cast<unsigned char>(bytes[0x3C]) | static_cast<unsigned char>(bytes[0x3D]) << 8;
     const unsigned machine = sizeof(void*) == 8 ? 0x014C : 0x8664;
     bytes[coff + 4] = static_cast<char>(machine & 0xFF);
@@ -47,7 +50,10 @@ struct Outcomes {
     std::vector<LogLine> log;
 };
 
-Outcomes CheckAndInstall(const std::string& ini, const std::function<void(const std::string&)>& change) {
+// The install fails when it shows a warning, or leaves a toolbar that does not
+// work: its main module or a module marked register (`helperMarked`) not registered.
+Outcomes CheckAndInstall(const std::string& ini, const std::function<void(const std::string&)>& change,
+                         bool helperMarked) {
     RemoveSamplePackageInstall();
     const std::string package = StagePackage("package-check", ini);
     if (change) change(package);
@@ -61,7 +67,10 @@ Outcomes CheckAndInstall(const std::string& ini, const std::function<void(const 
                                            PressInTurn({IDOK, IDOK, IDOK, IDOK}), 120000);
     EXPECT_TRUE(installed.started && !installed.timedOut);
     WaitForNoProcess("regsvr32.exe");
-    outcomes.installFailed = !installed.dialogs.empty();
+    const bool mainRegistered = RegKeyExists(
+        HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(sample_package::kModuleKey)) + "\\InprocServer32");
+    const bool helperRegistered = GetRegString(HKEY_CURRENT_USER, kMarkers, "SampleHelper.dll").has_value();
+    outcomes.installFailed = !installed.dialogs.empty() || !mainRegistered || (helperMarked && !helperRegistered);
     for (const Dialog& dialog : installed.dialogs) outcomes.dialogs += dialog.ToString() + "\n";
     outcomes.log = ReadLog(log);
     RemoveSamplePackageInstall();
@@ -88,6 +97,7 @@ TEST(PackageCheckAgainstInstall, AnErrorExactlyWhenTheInstallFails) {
         const char* step;
         const char* detail;
         const char* outcome;
+        bool helperMarked = true;  // toolbar.ini marks SampleHelper.dll register, exactly
     };
     const Case cases[] = {
         {"the sample package", nullptr, nullptr, 0, "register main module", "SampleBar.dll", "ok"},
@@ -102,17 +112,25 @@ TEST(PackageCheckAgainstInstall, AnErrorExactlyWhenTheInstallFails) {
         {"no BarName", [](std::string& ini) { ReplaceIn(ini, "BarName=", "Name="); }, nullptr, 2, "start", "",
          "no BarName"},
         {"a main module of the other bitness", nullptr,
-         [](const std::string& p) { WriteFileBytes(p + "SampleBar.dll", OtherMachineModule()); }, 2,
+         [](const std::string& p) { WriteFileBytes(p + "SampleBar.dll", OtherMachineModule("SampleBar.dll")); }, 2,
          "register main module", "module: this setup program is", "the file"},
+        {"a module marked register of the other bitness", nullptr,
+         [](const std::string& p) { WriteFileBytes(p + "SampleHelper.dll", OtherMachineModule("SampleHelper.dll")); },
+         2, "register", "module: the ", "exit code"},
+        {"a main module without DllRegisterServer", nullptr,
+         [](const std::string& p) { CopyFileOrFail(FixtureFolder() + "neighbour\\neighbour.dll", p + "SampleBar.dll"); },
+         2, "register main module", "(it has no entry point DllRegisterServer)", "failed: error 127"},
         {"=Register", [](std::string& ini) { ReplaceIn(ini, "=register", "=Register"); }, nullptr, 1, "register",
-         "SampleHelper.dll", "not registered: its FileList value \"Register\" is not register, exactly"},
+         "SampleHelper.dll", "not registered: its FileList value \"Register\" is not register, exactly", false},
+        {"register ; comment", [](std::string& ini) { ReplaceIn(ini, "=register", "=register ; comment"); }, nullptr, 1,
+         "register", "SampleHelper.dll", "not registered: its FileList value \"register ; comment\"", false},
         {"a UTF-8 BarName", [](std::string& ini) { ReplaceIn(ini, "BarName=Sample Bar", "BarName=S\xC3\xA1mple"); },
          nullptr, 1, "register main module", "SampleBar.dll", "ok"},
     };
     for (const Case& c : cases) {
         std::string ini = sample;
         if (c.ini) c.ini(ini);
-        const Outcomes outcomes = CheckAndInstall(ini, c.files);
+        const Outcomes outcomes = CheckAndInstall(ini, c.files, c.helperMarked);
         EXPECT_EQ(outcomes.checker, c.checker) << c.label;
         EXPECT_EQ(outcomes.checker == 2, outcomes.installFailed) << c.label << "\n" << outcomes.dialogs;
         EXPECT_TRUE(LogHas(outcomes.log, c.step, c.detail, c.outcome)) << c.label << "\n" << Printed(outcomes.log);
