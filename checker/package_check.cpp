@@ -391,6 +391,9 @@ void CheckSettings(Check& check, const std::string& moduleKey) {
     if (server.text && !StartsWithNoCase(*server.text, "http://") && !StartsWithNoCase(*server.text, "https://"))
         Add(check, Severity::Warning, kIni, server.line, "[Settings] PasswordServer",
             "not an http:// or https:// address: a forgotten password cannot be sent", "give the server's full address");
+    else if (server.text && SplitFormUrl(*server.text).host.empty())
+        Add(check, Severity::Warning, kIni, server.line, "[Settings] PasswordServer",
+            "the address names no host: a forgotten password cannot be sent", "give the server's full address");
     const Value log = ReadValue(check, "Settings", "LogFile");
     if (log.text && !log.text->empty() && ResolveLogFile(*log.text, "C:\\package\\").empty())
         Add(check, Severity::Warning, kIni, log.line, "[Settings] LogFile",

@@ -94,6 +94,8 @@ ProgramExit UnregisterWithRegsvr32(const std::string& modulePath) {
 
 Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
 
+Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
+
 namespace {
 
 #ifdef _WIN64
@@ -131,8 +133,6 @@ std::string OtherBitnessNote(const std::string& path) {
     if (!machine) return {};
     return " (a " + MachineName(*machine) + " module: the " + MachineName(kOwnMachine) + " browser never loads it)";
 }
-
-Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
 
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
     if (!IsFile(path)) return {Unregistration::FileMissing, Outcome::Failure(ERROR_FILE_NOT_FOUND)};

@@ -80,8 +80,12 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 std::string FailureOutcome(unsigned long code, std::string_view systemText) {
     if (code == 0) return "failed";
     std::string outcome = "failed: error " + (code < 0x10000 ? CountText(code) : HexCode(code));
+    const std::string text = WithInsertsNamed(OneLineMessage(systemText));
+    return text.empty() ? outcome : outcome + ": " + text;
+}
+
+std::string WithInsertsNamed(std::string_view message) {
     std::string text;
-    const std::string message = OneLineMessage(systemText);
     for (size_t k = 0; k < message.size(); ++k) {
         if (message[k] == '%' && k + 1 < message.size() && message[k + 1] >= '1' && message[k + 1] <= '9') {
             while (k + 1 < message.size() && message[k + 1] >= '0' && message[k + 1] <= '9') ++k;
@@ -90,7 +94,7 @@ std::string FailureOutcome(unsigned long code, std::string_view systemText) {
             text += message[k];
         }
     }
-    return text.empty() ? outcome : outcome + ": " + text;
+    return text;
 }
 
 std::string ExitCodeOutcome(unsigned long exitCode) { return "exit code " + CountText(exitCode); }

@@ -130,6 +130,8 @@ TEST(PackageCheck, NamesFileKeyAndCauseOfEachMistake) {
          17, "[Settings] FallbackPass", "does not decode"},
         {"log file that names no file", [](PackageFiles& f) { Ini(f) += "[Settings]\r\nLogFile=C:x.log\r\n"; },
          Severity::Warning, "toolbar.ini", 17, "[Settings] LogFile", "no log is written"},
+        {"password server without a host", [](PackageFiles& f) { Ini(f) += "[Settings]\r\nPasswordServer=https:///x\r\n"; },
+         Severity::Warning, "toolbar.ini", 17, "[Settings] PasswordServer", "names no host"},
         {"section given twice", [](PackageFiles& f) { Ini(f) += "[Main]\r\nPublisher=Me\r\n"; }, Severity::Warning,
          "toolbar.ini", 16, "[Main]", "given twice"},
     };
