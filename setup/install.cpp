@@ -194,6 +194,9 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
         return InstallOutcome::InstallFolderNotMade;
     }
     std::string mainModuleName = MainValue(context, "DllName");
+    if (mainModuleName.empty())
+        LogStep(context, "main module", {}, "none: toolbar.ini names no DllName, so the copies below take the "
+                                            "package folder itself");
 
     // From here on every step is done as far as it can be, and what leaves the
     // toolbar not working or not removable is told at the end. Before the

@@ -109,6 +109,8 @@ TEST(PackageCheckAgainstInstall, AnErrorExactlyWhenTheInstallFails) {
          "copy", "sub\\logo.ico", "failed: error 3"},
         {"a DllName typo", [](std::string& ini) { ReplaceIn(ini, "DllName=SampleBar.dll", "DllName=SampleBr.dll"); },
          nullptr, 2, "copy", "SampleBr9.dll", "failed"},
+        {"no DllName", [](std::string& ini) { ReplaceIn(ini, "DllName=", "Name="); }, nullptr, 2, "main module", "",
+         "none: toolbar.ini names no DllName"},
         {"no BarName", [](std::string& ini) { ReplaceIn(ini, "BarName=", "Name="); }, nullptr, 2, "start", "",
          "no BarName"},
         {"a main module of the other bitness", nullptr,
