@@ -4,7 +4,7 @@
 // setting alone or the program folder and the setting; an address in the log
 // keeps nothing from its first "?" or "#" on, nor a user name or a path, and
 // showing it twice changes nothing; a message is one line with no blank at
-// either end; every entry is one line, its fields in place; error codes read
+// either end, its unfilled inserts named; every entry is one line, its fields in place; error codes read
 // back from a failure's outcome. The input is split at 0x01 bytes into the fields of
 // an entry; the whole input is also the setting, the address and the message.
 #include <cstdint>
@@ -147,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     if (code == 0) {
         FUZZ_CHECK(failure == "failed");
     } else {
-        const std::string message = OneLineMessage(input);
+        const std::string message = WithInsertsNamed(OneLineMessage(input));
+        for (size_t k = 0; k + 1 < failure.size(); ++k)
+            FUZZ_CHECK(failure[k] != '%' || failure[k + 1] < '1' || failure[k + 1] > '9');
         const std::string tail = message.empty() ? "" : ": " + message;
         FUZZ_CHECK(failure.size() > tail.size());
         FUZZ_CHECK(failure.compare(failure.size() - tail.size(), tail.size(), tail) == 0);

@@ -60,7 +60,7 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, cons
     context.barName = context.config.Read("Main", "BarName");
     if (context.barName.empty() || context.moduleKey.empty()) return std::nullopt;
     const std::string& key = context.moduleKey;
-    if (!IsNameWithinFolder(key) || key.find_first_of("\\/") != std::string::npos) return std::nullopt;
+    if (!IsModuleKeyName(key)) return std::nullopt;
     context.installFolder = GetInstallFolder(context.programFolder, key);
     context.commonFilesFolder = GetCommonFilesFolder(context.programFolder);
     // The class identifier is made of the module key's bytes in the ANSI code page.

@@ -82,15 +82,29 @@ bool CopyFileList(const JobRun& job, bool freshCache) {
         // The copy that follows says whether the old file was in the way.
         if (!freshCache && IsFile(target)) LogCall(context, "delete", {target}, DeleteFileIfPresent(target));
         if (!CopyLogged(context, source, target)) {
+            const std::string longSource = source;
             source = ShortPathOf(source);
+            if (source.empty())
+                LogStep(context, "copy", {"short (8.3) name of ", longSource},
+                        name.find_first_of("\\/") != std::string::npos
+                            ? "none: the name has a subfolder, and Cache gets no subfolders"
+                            : "none: the file is not in the package");
             if (!CopyLogged(context, source, target)) {
                 Warn(job, "Cannot copy " + source + " to " + target);
                 return false;
             }
         }
         const ProfileKeyLines* lines = FindProfileKey(mayBeMarked, name);
-        if ((!lines || lines->holdText) && context.config.Read("FileList", name) == "register")
-            LogExit(context, "register", {"regsvr32 -s ", target}, RegisterWithRegsvr32(target));
+        if ((!lines || lines->holdText) && context.config.Read("FileList", name) == "register") {
+            const ProgramExit registered = RegisterWithRegsvr32(target);
+            LogExit(context, "register", {"regsvr32 -s ", target, Logging(context) ? OtherBitnessNote(target) : ""},
+                    registered);
+        } else if (Logging(context)) {
+            const std::string value = context.config.Read("FileList", name);
+            if (!value.empty())
+                LogStep(context, "register", {target}, "not registered: its FileList value \"" + value +
+                                                          "\" is not register, exactly");
+        }
     }
     return true;
 }
@@ -180,6 +194,9 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
         return InstallOutcome::InstallFolderNotMade;
     }
     std::string mainModuleName = MainValue(context, "DllName");
+    if (mainModuleName.empty())
+        LogStep(context, "main module", {}, "none: toolbar.ini names no DllName, so the copies below take the "
+                                            "package folder itself");
 
     // From here on every step is done as far as it can be, and what leaves the
     // toolbar not working or not removable is told at the end. Before the
@@ -212,7 +229,10 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
 
     if (!HasSwitch(context, "-noregister")) {
         const std::string mainModule = context.installFolder + mainModuleName;
-        if (!LogCall(context, "register main module", {mainModule}, RegisterModule(mainModule)))
+        const Outcome registered = RegisterModule(mainModule);
+        const std::string cause =
+            !registered && Logging(context) ? ModuleFailureCause(mainModule, "DllRegisterServer", registered) : "";
+        if (!LogCall(context, "register main module", {mainModule, cause}, registered))
             WarnAndGoOn(run, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed);
         else
             WriteInstalledVersion(context, newVersion);

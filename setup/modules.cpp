@@ -4,6 +4,7 @@
 
 #include "core/bundle_list.h"
 #include "core/path_text.h"
+#include "core/pe_machine.h"
 #include "core/version_text.h"
 #include "entry_point_guard.h"
 #include "files.h"
@@ -94,6 +95,44 @@ ProgramExit UnregisterWithRegsvr32(const std::string& modulePath) {
 Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
 
 Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
+
+namespace {
+
+#ifdef _WIN64
+constexpr std::uint16_t kOwnMachine = kMachineAmd64;
+#else
+constexpr std::uint16_t kOwnMachine = kMachineI386;
+#endif
+
+// The machine the file's headers name, when it is a PE file of another machine.
+std::optional<std::uint16_t> OtherMachineOf(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) return std::nullopt;
+    const std::optional<std::uint16_t> machine = ReadPeMachine(std::string_view(bytes).substr(0, 4096));
+    return machine && *machine != kOwnMachine ? machine : std::nullopt;
+}
+
+}  // namespace
+
+std::string ModuleFailureCause(const std::string& path, const char* entryName, const Outcome& outcome) {
+    if (outcome.Error() == ERROR_BAD_EXE_FORMAT) {
+        if (const std::optional<std::uint16_t> machine = OtherMachineOf(path))
+            return " (a " + MachineName(*machine) + " module: this setup program is " + MachineName(kOwnMachine) +
+                   " and cannot load it)";
+    } else if (outcome.Error() == ERROR_PROC_NOT_FOUND) {
+        // The same code tells of a function missing from a module that it imports.
+        UniqueModule module(LoadToolbarModule(path));
+        if (module && !GetProcAddress(module.get(), entryName))
+            return std::string(" (it has no entry point ") + entryName + ")";
+    }
+    return {};
+}
+
+std::string OtherBitnessNote(const std::string& path) {
+    const std::optional<std::uint16_t> machine = OtherMachineOf(path);
+    if (!machine) return {};
+    return " (a " + MachineName(*machine) + " module: the " + MachineName(kOwnMachine) + " browser never loads it)";
+}
 
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
     if (!IsFile(path)) return {Unregistration::FileMissing, Outcome::Failure(ERROR_FILE_NOT_FOUND)};

@@ -28,6 +28,15 @@ ProgramExit UnregisterWithRegsvr32(const std::string& modulePath);
 // error raised inside it); none (0) for a success status other than S_OK.
 Outcome RegisterModule(const std::string& path);
 Outcome UnregisterModule(const std::string& path);
+// What the log adds to a failed RegisterModule / UnregisterModule of `path`
+// (`entryName` the entry point asked for): " (a 64-bit x64 module: this setup
+// program is 32-bit x86 and cannot load it)", " (it has no entry point
+// DllRegisterServer)", or "". Asks the file system: call it for a log only.
+std::string ModuleFailureCause(const std::string& path, const char* entryName, const Outcome& outcome);
+// The log's word on a module that regsvr32 registered: " (a 64-bit x64
+// module: the 32-bit x86 browser never loads it)" when its machine is not this
+// program's, else "". Asks the file system: call it for a log only.
+std::string OtherBitnessNote(const std::string& path);
 
 // How an unregistration in process went, and whether a later run could do better.
 enum class Unregistration {

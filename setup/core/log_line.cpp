@@ -80,8 +80,21 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 std::string FailureOutcome(unsigned long code, std::string_view systemText) {
     if (code == 0) return "failed";
     std::string outcome = "failed: error " + (code < 0x10000 ? CountText(code) : HexCode(code));
-    const std::string text = OneLineMessage(systemText);
+    const std::string text = WithInsertsNamed(OneLineMessage(systemText));
     return text.empty() ? outcome : outcome + ": " + text;
+}
+
+std::string WithInsertsNamed(std::string_view message) {
+    std::string text;
+    for (size_t k = 0; k < message.size(); ++k) {
+        if (message[k] == '%' && k + 1 < message.size() && message[k + 1] >= '1' && message[k + 1] <= '9') {
+            while (k + 1 < message.size() && message[k + 1] >= '0' && message[k + 1] <= '9') ++k;
+            text += "the file";
+        } else {
+            text += message[k];
+        }
+    }
+    return text;
 }
 
 std::string ExitCodeOutcome(unsigned long exitCode) { return "exit code " + CountText(exitCode); }

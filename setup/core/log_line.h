@@ -19,8 +19,13 @@ std::string FormatLogLine(const UtcMoment& moment, std::string_view job, std::st
 // The outcome of a failed system call: "failed: error 5: Access is denied.".
 // Codes below 0x10000 are written in decimal, larger ones (status codes of
 // the HRESULT kind) as eight hexadecimal digits; without a text the code
-// stands alone, and code 0 (no error recorded) gives "failed".
+// stands alone, and code 0 (no error recorded) gives "failed". The text is
+// OneLineMessage's, WithInsertsNamed.
 std::string FailureOutcome(unsigned long code, std::string_view systemText);
+
+// A system message whose inserts the system leaves unfilled ("%1" to "%99")
+// each read as "the file": "Bad EXE format for the file.". Other "%" stay.
+std::string WithInsertsNamed(std::string_view message);
 
 // The outcome of a program run and waited for: "exit code 0".
 std::string ExitCodeOutcome(unsigned long exitCode);

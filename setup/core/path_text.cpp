@@ -66,6 +66,10 @@ bool IsNameWithinFolder(std::string_view name) {
     }
 }
 
+bool IsModuleKeyName(std::string_view name) {
+    return IsNameWithinFolder(name) && name.find_first_of("\\/") == std::string_view::npos;
+}
+
 std::string WithoutFinalPathPrefix(std::string_view finalPath) {
     constexpr std::string_view uncPrefix = "\\\\?\\UNC\\";
     constexpr std::string_view localPrefix = "\\\\?\\";

@@ -31,6 +31,10 @@ bool IsDeviceName(std::string_view part);
 // Both "\" and "/" separate parts, as they do for the system.
 bool IsNameWithinFolder(std::string_view name);
 
+// Whether `name` is a module key the setup program accepts: a name within a
+// folder (IsNameWithinFolder) that is one part, with no "\" or "/".
+bool IsModuleKeyName(std::string_view name);
+
 // A path as the system answers it for an opened entry ("\\?\C:\x" or
 // "\\?\UNC\server\share\x") in the form paths are written in: "C:\x" or
 // "\\server\share\x". Any other text is returned unchanged.

@@ -37,6 +37,10 @@ TEST(FailureOutcome, WritesTheCodeAndTheSystemTextOnOneLine) {
         {0x80004005UL, "Unspecified error\r\n", "failed: error 0x80004005: Unspecified error"},
         {0x10000, "", "failed: error 0x00010000"},
         {0, "The operation completed successfully.\r\n", "failed"},  // no error was recorded: none is claimed
+        // Inserts the system leaves unfilled; a percent sign of the text stays.
+        {193, "Bad EXE format for %1.\r\n", "failed: error 193: Bad EXE format for the file."},
+        {193, "%1 is not a valid Win32 application.", "failed: error 193: the file is not a valid Win32 application."},
+        {317, "No text for %12 in %2, 100% sure", "failed: error 317: No text for the file in the file, 100% sure"},
     };
     for (const auto& c : cases) EXPECT_EQ(FailureOutcome(c.code, c.text), c.expected) << c.code;
 }

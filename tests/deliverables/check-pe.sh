@@ -1,7 +1,7 @@
 #!/bin/sh
 # Static checks of a built Windows binary, for both targets (no need to run it):
 #   check-pe.sh OBJDUMP FILE SUBSYSTEM
-# SUBSYSTEM is "gui" or "dll". Fails when the binary imports a DLL that is not
+# SUBSYSTEM is "gui", "console" or "dll". Fails when the binary imports a DLL that is not
 # part of the system, or is not of the expected kind.
 set -eu
 objdump=$1
@@ -19,6 +19,7 @@ for dll in $imports; do
 done
 case "$kind" in
 gui) printf '%s\n' "$headers" | grep -q 'Subsystem.*(Windows GUI)' || { echo "FAIL: $file is not a GUI-subsystem program"; status=1; } ;;
+console) printf '%s\n' "$headers" | grep -q 'Subsystem.*(Windows CUI)' || { echo "FAIL: $file is not a console program"; status=1; } ;;
 dll) printf '%s\n' "$headers" | grep -Eq 'Characteristics.*DLL|^[[:space:]]*DLL$' || { echo "FAIL: $file is not a DLL"; status=1; } ;;
 esac
 echo "$file imports:" $imports

@@ -1,0 +1,168 @@
+#include "pe_image.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+constexpr std::uint32_t kVersionResourceType = 16;
+// More names than any export table of a module holds: a bound for damaged tables.
+constexpr std::uint32_t kMostExportNames = 1u << 16;
+constexpr std::uint16_t kFileIsDll = 0x2000;
+
+struct Bytes {
+    std::string_view data;
+
+    bool Has(std::uint64_t offset, std::uint64_t size) const {
+        return offset <= data.size() && size <= data.size() - offset;
+    }
+    std::optional<std::uint16_t> U16(std::uint64_t offset) const {
+        if (!Has(offset, 2)) return std::nullopt;
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(data[offset]) |
+                                          static_cast<unsigned char>(data[offset + 1]) << 8);
+    }
+    std::optional<std::uint32_t> U32(std::uint64_t offset) const {
+        const auto low = U16(offset), high = U16(offset + 2);
+        if (!low || !high) return std::nullopt;
+        return static_cast<std::uint32_t>(*low) | static_cast<std::uint32_t>(*high) << 16;
+    }
+};
+
+struct Section {
+    std::uint32_t virtualAddress, virtualSize, rawSize, rawOffset;
+};
+
+struct Layout {
+    Bytes file;
+    std::vector<Section> sections;
+
+    // The file offset of an address relative to the image, or nullopt when no
+    // section holds it in the file.
+    std::optional<std::uint64_t> OffsetOf(std::uint32_t rva) const {
+        for (const Section& section : sections) {
+            const std::uint64_t start = section.virtualAddress;
+            const std::uint64_t span = std::max(section.virtualSize, section.rawSize);
+            if (rva < start || rva - start >= span || rva - start >= section.rawSize) continue;
+            return static_cast<std::uint64_t>(section.rawOffset) + (rva - start);
+        }
+        return std::nullopt;
+    }
+};
+
+std::vector<std::string> ReadExportNames(const Layout& layout, std::uint32_t directoryRva) {
+    std::vector<std::string> names;
+    const auto directory = layout.OffsetOf(directoryRva);
+    if (!directory) return names;
+    const auto count = layout.file.U32(*directory + 24), namesRva = layout.file.U32(*directory + 32);
+    if (!count || !namesRva || *count > kMostExportNames) return names;
+    const auto table = layout.OffsetOf(*namesRva);
+    if (!table) return names;
+    size_t total = 0;
+    for (std::uint32_t k = 0; k < *count; ++k) {
+        const auto nameRva = layout.file.U32(*table + 4ull * k);
+        if (!nameRva) break;
+        const auto at = layout.OffsetOf(*nameRva);
+        if (!at || *at >= layout.file.data.size()) continue;
+        const std::string_view rest = layout.file.data.substr(*at);
+        const size_t end = rest.find('\0');
+        if (end == std::string_view::npos) continue;
+        // Real tables name each export once: names that would add up to more
+        // than the file (one text named again and again) end the list.
+        total += end;
+        if (total > layout.file.data.size()) break;
+        names.emplace_back(rest.substr(0, end));
+    }
+    return names;
+}
+
+// The offset (within the resource section) of the first entry of a resource
+// directory, or of the entry with `id` when one is given; nullopt for none.
+std::optional<std::uint32_t> DirectoryEntry(const Bytes& resources, std::uint32_t directory,
+                                            std::optional<std::uint32_t> id) {
+    const auto named = resources.U16(directory + 12ull), ids = resources.U16(directory + 14ull);
+    if (!named || !ids) return std::nullopt;
+    const std::uint32_t total = std::uint32_t(*named) + *ids;
+    for (std::uint32_t k = 0; k < total; ++k) {
+        const std::uint64_t entry = directory + 16ull + 8ull * k;
+        const auto name = resources.U32(entry), target = resources.U32(entry + 4);
+        if (!name || !target) return std::nullopt;
+        if (!id || (k >= *named && *name == *id)) return *target;
+    }
+    return std::nullopt;
+}
+
+std::optional<PeFileVersion> ReadFileVersion(const Layout& layout, std::uint32_t resourceRva) {
+    const auto sectionOffset = layout.OffsetOf(resourceRva);
+    if (!sectionOffset || *sectionOffset >= layout.file.data.size()) return std::nullopt;
+    const Bytes resources{layout.file.data.substr(*sectionOffset)};
+    // Type, then name, then language: each level a directory (high bit set);
+    // the language's entry points at the data entry.
+    std::optional<std::uint32_t> entry = DirectoryEntry(resources, 0, kVersionResourceType);
+    for (int level = 0; level < 2 && entry; ++level) {
+        if (!(*entry & 0x80000000u)) return std::nullopt;
+        entry = DirectoryEntry(resources, *entry & 0x7FFFFFFFu, std::nullopt);
+    }
+    if (!entry || (*entry & 0x80000000u)) return std::nullopt;
+    const auto dataRva = resources.U32(*entry), dataSize = resources.U32(*entry + 4ull);
+    if (!dataRva || !dataSize) return std::nullopt;
+    const auto dataOffset = layout.OffsetOf(*dataRva);
+    if (!dataOffset || !layout.file.Has(*dataOffset, *dataSize)) return std::nullopt;
+    const Bytes block{layout.file.data.substr(*dataOffset, *dataSize)};
+    // VS_VERSIONINFO: length, value length, type, the key "VS_VERSION_INFO" in
+    // UTF-16 with its zero, padding to four bytes, then the fixed information.
+    constexpr std::string_view kKey = "VS_VERSION_INFO";
+    for (size_t k = 0; k <= kKey.size(); ++k) {
+        const auto unit = block.U16(6 + 2 * k);
+        if (!unit || *unit != (k < kKey.size() ? static_cast<std::uint16_t>(kKey[k]) : 0)) return std::nullopt;
+    }
+    constexpr std::uint64_t kFixed = 40;
+    const auto valueLength = block.U16(2);
+    const auto signature = block.U32(kFixed), ms = block.U32(kFixed + 8), ls = block.U32(kFixed + 12);
+    if (!valueLength || *valueLength < 52 || !signature || *signature != kFixedFileInfoSignature || !ms || !ls)
+        return std::nullopt;
+    return PeFileVersion{*ms, *ls};
+}
+
+}  // namespace
+
+std::optional<PeImage> ReadPeImage(std::string_view bytes) {
+    const Bytes file{bytes};
+    const std::optional<std::uint64_t> header = PeCoffHeaderOffset(bytes);
+    if (!header) return std::nullopt;
+    const std::uint64_t coff = *header;
+    PeImage image;
+    image.machine = *file.U16(coff);
+    const std::uint16_t sectionCount = *file.U16(coff + 2);
+    const std::uint16_t optionalSize = *file.U16(coff + 16);
+    image.isDll = (*file.U16(coff + 18) & kFileIsDll) != 0;
+    const std::uint64_t optional = coff + 20;
+    const auto magic = file.U16(optional);
+    if (!magic || (*magic != 0x10B && *magic != 0x20B)) return std::nullopt;
+    image.wide = *magic == 0x20B;
+    const std::uint64_t directoryCountAt = optional + (image.wide ? 108 : 92);
+    const auto directoryCount = file.U32(directoryCountAt);
+    if (!directoryCount || !file.Has(optional, optionalSize)) return std::nullopt;
+
+    Layout layout{file, {}};
+    const std::uint64_t sectionTable = optional + optionalSize;
+    for (std::uint16_t k = 0; k < sectionCount; ++k) {
+        const std::uint64_t at = sectionTable + 40ull * k;
+        const auto virtualSize = file.U32(at + 8), virtualAddress = file.U32(at + 12);
+        const auto rawSize = file.U32(at + 16), rawOffset = file.U32(at + 20);
+        if (!virtualSize || !virtualAddress || !rawSize || !rawOffset) return std::nullopt;
+        layout.sections.push_back({*virtualAddress, *virtualSize, *rawSize, *rawOffset});
+    }
+    // The data directories that lie within the optional header: 0 exports, 2 resources.
+    const auto directoryRva = [&](std::uint32_t index) -> std::uint32_t {
+        const std::uint64_t at = directoryCountAt + 4 + 8ull * index;
+        if (index >= *directoryCount || at + 8 > optional + optionalSize) return 0;
+        return file.U32(at).value_or(0);
+    };
+    if (const std::uint32_t exports = directoryRva(0)) image.exportNames = ReadExportNames(layout, exports);
+    if (const std::uint32_t resources = directoryRva(2)) image.fileVersion = ReadFileVersion(layout, resources);
+    return image;
+}
+
+bool ExportsName(const PeImage& image, std::string_view name) {
+    return std::find(image.exportNames.begin(), image.exportNames.end(), name) != image.exportNames.end();
+}
