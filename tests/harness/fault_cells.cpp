@@ -28,6 +28,13 @@ std::string DescribeCell(const std::string& matrix, const FaultCell& cell) {
            ", " + CallFaultName(cell.fault);
 }
 
+FaultRun RunWithCellFault(const std::string& commandLine, const DialogHandler& handler,
+                          const std::vector<WatchedFunction>& watched, const FaultCell& cell, DWORD timeoutMs) {
+    if (cell.fault == CallFault::RefuseForGood)
+        return RunRefusingForGood(commandLine, handler, watched, cell.call, timeoutMs);
+    return RunWithCallFault(commandLine, handler, watched, cell.fault, cell.callIndex, timeoutMs);
+}
+
 std::string CellProgramsEnded(DWORD timeoutMs) {
     const ::testing::AssertionResult ended = OwnedProgramsEnded("the cell's programs", timeoutMs);
     return ended ? std::string() : " " + std::string(ended.message()) + ";";

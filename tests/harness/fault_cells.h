@@ -24,6 +24,12 @@ struct FaultCell {
 // "install call 21 CreateDirectoryW C:\...\Cache, refused for good"
 std::string DescribeCell(const std::string& matrix, const FaultCell& cell);
 
+// Runs `commandLine` as RunWithCallFault does with the cell's fault at its
+// call; refused for good, every call of that function on the same thing is refused.
+FaultRun RunWithCellFault(const std::string& commandLine, const DialogHandler& handler,
+                          const std::vector<WatchedFunction>& watched, const FaultCell& cell,
+                          DWORD timeoutMs = 60000);
+
 // "" when every program the cell started has ended within `timeoutMs`;
 // otherwise " <what ran>;" (and those programs are ended), for the cell's failure.
 std::string CellProgramsEnded(DWORD timeoutMs = 20000);

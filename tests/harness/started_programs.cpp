@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <map>
 
 #include "../../win32/handles.h"
@@ -11,17 +12,24 @@ namespace harness {
 
 namespace {
 
+// The test process is in the job itself, so that what the setup program's
+// own code starts when a test calls it in process belongs to the job too; it
+// is never counted or ended as one of the test's programs.
 HANDLE TestJob() {
     static const HANDLE job = [] {
+        // Wine starts the prefix's desktop program for the first process that
+        // needs a desktop: it must not be a child of the job's.
+        GetDesktopWindow();
         HANDLE made = CreateJobObjectW(nullptr, nullptr);
-        if (!made) throw std::runtime_error("cannot make the test's job object");
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        if (!made || !AssignProcessToJobObject(made, GetCurrentProcess()))
+            throw std::runtime_error("cannot make the test's job object: error " + std::to_string(GetLastError()));
         return made;
     }();
     return job;
 }
+
+// Made as the test program starts, before any test can start a program.
+const HANDLE kJobFromTheStart = TestJob();
 
 std::vector<DWORD> OwnedProcessIds() {
     struct {
@@ -31,7 +39,8 @@ std::vector<DWORD> OwnedProcessIds() {
     std::vector<DWORD> found;
     if (!QueryInformationJobObject(TestJob(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return found;
     for (DWORD index = 0; index < ids.list.NumberOfProcessIdsInList; ++index)
-        found.push_back(static_cast<DWORD>(ids.list.ProcessIdList[index]));
+        if (ids.list.ProcessIdList[index] != GetCurrentProcessId())
+            found.push_back(static_cast<DWORD>(ids.list.ProcessIdList[index]));
     return found;
 }
 
@@ -73,9 +82,19 @@ bool StartOwnedProgram(const std::string& commandLine, const std::string& folder
     std::wstring line = Wide(commandLine);
     const std::wstring workingFolder = Wide(folder);
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
-                        folder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
-        return false;
+    // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR
+    // before the program runs at all (seen with and without a job): that start
+    // is told on stderr and made once more.
+    const auto start = [&] {
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED,
+                              nullptr, folder.empty() ? nullptr : workingFolder.c_str(), &startup, &started);
+    };
+    if (!start()) {
+        if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
+        std::fprintf(stderr, "the system failed to start %s (error 1359); starting it once more\n", commandLine.c_str());
+        line = Wide(commandLine);
+        if (!start()) return false;
+    }
     if (!AssignProcessToJobObject(TestJob(), started.hProcess)) {
         const DWORD error = GetLastError();
         TerminateProcess(started.hProcess, 0xDEAD);
@@ -101,8 +120,10 @@ std::vector<std::string> OwnedProgramsRunning() {
 std::string DescribeOwnedPrograms() { return Joined(OwnedProgramsRunning()); }
 
 void EndOwnedPrograms() {
-    if (OwnedProcessIds().empty()) return;
-    TerminateJobObject(TestJob(), 0xDEAD);
+    for (DWORD id : OwnedProcessIds()) {
+        UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
+        if (process) TerminateProcess(process.get(), 0xDEAD);
+    }
     NoOwnedProgramRuns(10000);
 }
 

@@ -2,8 +2,9 @@
 // one job object of the test process. Waits and ends go through that job's
 // handle, never by a program's file name across the prefix: a program another
 // test, another cell or the prefix's own services run is never waited for or
-// ended, and one this test left running can always be found. Whatever still
-// runs when the test process ends is ended with it.
+// ended, and one this test left running can always be found. The test process
+// is in the job too (what the setup program's code starts when a test calls it
+// in process is the test's as well), and is never counted as one of its programs.
 #pragma once
 #include <windows.h>
 
@@ -26,8 +27,8 @@ std::vector<std::string> OwnedProgramsRunning();
 // The same as one text: "none", or the programs joined by ", ".
 std::string DescribeOwnedPrograms();
 
-// Ends every program of the job, through the job's handle, and waits (bounded)
-// until none runs.
+// Ends every program of the job, each through a handle opened on it from the
+// job's list, and waits (bounded) until none runs.
 void EndOwnedPrograms();
 
 // Waits up to `timeoutMs` until no program of the job runs. Past the bound it

@@ -232,12 +232,6 @@ protected:
                                 callIndex, 90000);
     }
 
-    FaultRun UninstallRefusingForGood(const WatchedCall& refused) {
-        const std::string program = UninstallProgram();
-        return RunRefusingForGood(Quote(program) + " -uninstall -prompt", Parent(), SystemChangingFunctions(), refused,
-                                  90000);
-    }
-
     // The next system start: Windows runs and removes the RunOnce entries.
     // "" when it ran and ended, otherwise why not, for a cell's failure.
     static std::string Restart() {
@@ -262,8 +256,34 @@ protected:
     SavedRegistryValue savedAddressHandler_{HKEY_CLASSES_ROOT, "http\\shell\\open\\command", ""};
 };
 
-const CallFault kFaults[] = {CallFault::Refuse, CallFault::KillBefore, CallFault::KillAfter,
-                             CallFault::RefuseForGood};
+// What the cells expect of each kind of fault, in one place. A refused call
+// returns failed: the step may leave for good what it acts on, and only a
+// registration that stays active may keep the job for a rerun. A kill leaves
+// nothing once the rerun is done. A fault that every run meets (refused for
+// good) gives no rerun that could do better: the first run must already end
+// where every rerun ends.
+struct FaultKind {
+    CallFault fault;
+    bool refused;
+    bool everyRunMeetsIt;
+};
+const FaultKind kFaultKinds[] = {
+    {CallFault::Refuse, true, false},
+    {CallFault::KillBefore, false, false},
+    {CallFault::KillAfter, false, false},
+    {CallFault::RefuseForGood, true, true},
+};
+
+const FaultKind& KindOf(CallFault fault) {
+    return *std::find_if(std::begin(kFaultKinds), std::end(kFaultKinds),
+                         [&](const FaultKind& kind) { return kind.fault == fault; });
+}
+
+std::vector<CallFault> EveryFault() {
+    std::vector<CallFault> faults;
+    for (const FaultKind& kind : kFaultKinds) faults.push_back(kind.fault);
+    return faults;
+}
 
 std::string Describe(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
     std::string text;
@@ -331,14 +351,14 @@ std::string TableRow(const std::vector<std::string>& columns) {
     return row + "\n";
 }
 
-// The table of a matrix, as docs show it: one row per call, one column per fault of kFaults.
+// The table of a matrix, as docs show it: one row per call, one column per fault of kFaultKinds.
 void WriteTable(const std::string& name, const std::vector<WatchedCall>& calls, const std::vector<FaultCell>& cells) {
     std::vector<std::string> header = {"#", "call"};
-    for (CallFault fault : kFaults) header.push_back(CallFaultName(fault));
+    for (CallFault fault : EveryFault()) header.push_back(CallFaultName(fault));
     std::string table = TableRow(header) + TableRow(std::vector<std::string>(header.size(), "---"));
     for (size_t index = 1; index <= calls.size(); ++index) {
         std::vector<std::string> row = {std::to_string(index), calls[index - 1].function + " " + calls[index - 1].detail};
-        for (CallFault fault : kFaults) {
+        for (CallFault fault : EveryFault()) {
             const auto cell = std::find_if(cells.begin(), cells.end(),
                                            [&](const FaultCell& c) { return c.callIndex == index && c.fault == fault; });
             row.push_back(cell == cells.end() ? "not run" : cell->failure.empty() ? "pass" : "FAIL");
@@ -362,20 +382,16 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
     ASSERT_FALSE(clean.calls.empty());
 
     const std::vector<FaultCell> cells = RunFaultCells(
-        "install", clean.calls, {std::begin(kFaults), std::end(kFaults)}, [&](FaultCell& cell) {
+        "install", clean.calls, EveryFault(), [&](FaultCell& cell) {
             FreshStart();
             StartLog();
-            const bool forGood = cell.fault == CallFault::RefuseForGood;
-            const auto run = [&] {
-                return forGood ? RunRefusingForGood(InstallCommand(), Parent(), SystemChangingFunctions(), cell.call)
-                               : RunWithCallFault(InstallCommand(), Parent(), SystemChangingFunctions(), cell.fault,
-                                                  cell.callIndex);
-            };
+            const FaultKind& kind = KindOf(cell.fault);
+            const auto run = [&] { return RunWithCellFault(InstallCommand(), Parent(), SystemChangingFunctions(), cell); };
             const FaultRun faulted = run();
             cell.failure += FaultRunFailure(faulted) + Settle();
             if (!RemovableWhileActive()) cell.failure += " active, yet not offered by the list of installed programs;";
             if (BystanderFootprint() != bystanders_) cell.failure += " others' records changed;";
-            if (forGood) {
+            if (kind.everyRunMeetsIt) {
                 // No loop: the run already ends where every rerun ends, and
                 // asks for none.
                 if (AsksForARerun(faulted.run.dialogs)) cell.failure += " it asks for a rerun that meets the same;";
@@ -394,7 +410,7 @@ TEST_F(FaultMatrix, NoFaultInTheInstallLeavesItUnfinishableOrTouchesOthers) {
             if (!rerun.run.dialogs.empty()) cell.failure += " the rerun showed " + rerun.run.dialogs.front().ToString() + ";";
             std::vector<std::string> expected = installed;
             std::vector<std::string> left = ToolbarFootprint();
-            if (cell.fault == CallFault::Refuse && cell.call.function == "CopyFileW" &&
+            if (kind.refused && cell.call.function == "CopyFileW" &&
                 cell.call.detail == kInstallFolder + "SampleBar.dll") {
                 // A main module that cannot be written under its own name is
                 // installed as SampleBar1.dll. The rerun installs and registers
@@ -436,14 +452,15 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
     ASSERT_FALSE(FolderExists(kInstallFolder));
 
     const std::vector<FaultCell> cells = RunFaultCells(
-        "uninstall", clean.calls, {std::begin(kFaults), std::end(kFaults)}, [&](FaultCell& cell) {
+        "uninstall", clean.calls, EveryFault(), [&](FaultCell& cell) {
             FreshStart();
             InstallCleanly();
             StartLog();
-            const bool forGood = cell.fault == CallFault::RefuseForGood;
-            const bool refused = forGood || cell.fault == CallFault::Refuse;
+            const FaultKind& kind = KindOf(cell.fault);
+            const bool refused = kind.refused;
             const auto run = [&] {
-                return forGood ? UninstallRefusingForGood(cell.call) : Uninstall(cell.fault, cell.callIndex);
+                return RunWithCellFault(Quote(UninstallProgram()) + " -uninstall -prompt", Parent(),
+                                        SystemChangingFunctions(), cell, 90000);
             };
             const FaultRun faulted = run();
             cell.failure += FaultRunFailure(faulted) + Settle();
@@ -459,7 +476,7 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                     cell.failure += " nothing is active, yet the list offers the toolbar;";
                 if (AsksForARerun(faulted.run.dialogs)) cell.failure += " it asks for a rerun that is not needed;";
             }
-            if (forGood && active) {
+            if (kind.everyRunMeetsIt && active) {
                 // An unregistration that always fails: the entry stays for
                 // every rerun, which meets the same.
                 const FaultRun rerun = run();
@@ -470,7 +487,7 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                 cell.failure += LogOfFailure(cell.failure);
                 return;
             }
-            if (!forGood && !UninstallProgram().empty()) {
+            if (!kind.everyRunMeetsIt && !UninstallProgram().empty()) {
                 const FaultRun rerun = Uninstall(CallFault::None, 0);
                 if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
                 cell.failure += Settle();

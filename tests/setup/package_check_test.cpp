@@ -66,7 +66,7 @@ Outcomes CheckAndInstall(const std::string& ini, const std::function<void(const 
     const RunResult installed = RunProgram(Quote(package + "uninstall.exe") + " -install -log " + Quote(log),
                                            PressInTurn({IDOK, IDOK, IDOK, IDOK}), 120000);
     EXPECT_TRUE(installed.started && !installed.timedOut);
-    WaitForNoProcess("regsvr32.exe");
+    EXPECT_TRUE(OwnedProgramsEnded());
     const bool mainRegistered = RegKeyExists(
         HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(sample_package::kModuleKey)) + "\\InprocServer32");
     const bool helperRegistered = GetRegString(HKEY_CURRENT_USER, kMarkers, "SampleHelper.dll").has_value();

@@ -30,11 +30,7 @@ TEST(FaultCells, ACellWhoseProgramBlocksFailsAloneAndTheRunGoesOn) {
     const std::vector<FaultCell> cells = RunFaultCells(
         "blocker", clean.calls, {CallFault::Refuse, CallFault::KillBefore, CallFault::RefuseForGood},
         [&](FaultCell& cell) {
-            const bool forGood = cell.fault == CallFault::RefuseForGood;
-            const FaultRun run =
-                forGood ? RunRefusingForGood(command, nullptr, SystemChangingFunctions(), cell.call, kBoundMs)
-                        : RunWithCallFault(command, nullptr, SystemChangingFunctions(), cell.fault, cell.callIndex,
-                                           kBoundMs);
+            const FaultRun run = RunWithCellFault(command, nullptr, SystemChangingFunctions(), cell, kBoundMs);
             cell.failure += FaultRunFailure(run);
             RemoveDirectoryA(folder.c_str());
         },
