@@ -95,6 +95,17 @@ void DeleteMarkerAndFolder(JobRun& job, bool fileGoesAtNextStart) {
         LogCall(context, "scanner folder", {"delete ", folder}, RemoveEmptyFolder(folder));
 }
 
+// A scanner registration without its marker could never be undone by an
+// uninstall: the one this install made is undone at once. When that fails
+// too, the marker is left unfinished in `job`, for a rerun to write.
+void UndoUnmarkedRegistration(JobRun& job, const std::string& target) {
+    const SetupContext& context = job.context;
+    const ProgramExit undone = LogExit(context, "scanner module", {"without its marker: regsvr32 -s -u ", target},
+                                       UnregisterWithRegsvr32(target));
+    if (!undone.ran || undone.code != 0)
+        job.unfinished.push_back("the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + context.moduleKey);
+}
+
 // regsvr32's own codes for a module that does not load (3) or has no entry
 // point (4): no run can unregister it, and no program can load it either.
 bool NeverLoads(const ProgramExit& exit) { return exit.ran && (exit.code == 3 || exit.code == 4); }
@@ -164,9 +175,8 @@ bool InstallScannerModule(JobRun& job) {
     const std::string target = folder + kScannerFileName;
 
     // A registered scanner whose installed copy is newer stays as it is.
-    if (ScannerClassRegistered() &&
-        CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
-    {
+    const bool registeredBefore = ScannerClassRegistered();
+    if (registeredBefore && CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0) {
         LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
         return true;
     }
@@ -176,10 +186,8 @@ bool InstallScannerModule(JobRun& job) {
     const ProgramExit registered = LogExit(context, "scanner module", {"regsvr32 -s ", target},
                                           RegisterWithRegsvr32(target));
     if (!registered.ran || registered.code != 0) return false;
-    // A registration without its marker could never be undone by the uninstall:
-    // a rerun of the install writes it.
     if (WriteScannerMarker(context, target)) return true;
-    job.unfinished.push_back("the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + context.moduleKey);
+    if (!registeredBefore) UndoUnmarkedRegistration(job, target);
     return false;
 }
 

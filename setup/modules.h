@@ -62,8 +62,9 @@ void UnregisterBundle(JobRun& job);
 // newer; a successful registration writes the scanner marker. False when the
 // scanner could not be put in place or registered (logged: the toolbar works
 // without it), or its marker could not be written: the uninstall, which reads
-// the marker, would never unregister that scanner, so the marker is left
-// unfinished in `job` for a rerun of the install.
+// the marker, would never unregister that scanner, so a registration this
+// install made is undone (one that was there before stays), and when that
+// fails the marker is left unfinished in `job` for a rerun of the install.
 bool InstallScannerModule(JobRun& job);
 // Unregisters the scanner that this module key's marker names, then deletes
 // that file (a file in use at the next start) and the marker; a marker naming

@@ -476,10 +476,9 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
          [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
         {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
-        // A scanner registered without its marker would never be unregistered.
-        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false,
-         {Unfinished({"the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + key_},
-                     "Run the setup again to finish the install.")},
+        // A scanner registered without its marker would never be unregistered:
+        // the registration is undone.
+        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {},
          [](Footprint& f) { f.scannerInstalled = false; }},
         // A pending deletion that stays would remove this install at the next
         // start: nothing is registered, and after that start a rerun succeeds.

@@ -490,20 +490,27 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     EXPECT_EQ(job_.unfinished, UnfinishedWork{"the unregistration of tivra.dll"});
 }
 
-// A registration whose marker cannot be written is left unfinished: without
-// the marker no uninstall would ever unregister that scanner.
-TEST_F(ScannerModule, AScannerRegisteredWithoutItsMarkerIsLeftUnfinished) {
-    CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
-    {
-        const WriteRefusingKey refusing(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
-        EXPECT_FALSE(InstallScannerModule(job_));
+// Without its marker no uninstall would ever unregister the scanner: a
+// registration whose marker cannot be written is undone, and one that was
+// there before the install stays as it was.
+TEST_F(ScannerModule, ARegistrationWithoutItsMarkerIsUndone) {
+    for (const bool registeredBefore : {false, true}) {
+        SCOPED_TRACE(registeredBefore ? "registered before" : "registered by this install");
+        CleanUp();
+        CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
+        if (registeredBefore) SetRegString(HKEY_CLASSES_ROOT, kScannerServer, "", "C:\\elsewhere\\tivra.dll");
+        {
+            const WriteRefusingKey refusing(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
+            EXPECT_FALSE(InstallScannerModule(job_));
+        }
+        EXPECT_FALSE(MarkerPath().has_value());
+        EXPECT_EQ(Registered(), registeredBefore ? std::optional<std::string>(kScannerTarget) : std::nullopt);
+        EXPECT_EQ(job_.unfinished, UnfinishedWork{});
+        // Once the marker can be written, the next install registers and marks it.
+        EXPECT_TRUE(InstallScannerModule(job_));
+        EXPECT_EQ(MarkerPath(), kScannerTarget);
+        EXPECT_EQ(Registered(), kScannerTarget);
     }
-    EXPECT_FALSE(MarkerPath().has_value());
-    EXPECT_EQ(Registered(), kScannerTarget);
-    EXPECT_EQ(job_.unfinished, UnfinishedWork{"the scanner marker HKEY_CLASSES_ROOT\\tivra\\KRegScanner"});
-    // The rerun writes it.
-    EXPECT_TRUE(InstallScannerModule(job_));
-    EXPECT_EQ(MarkerPath(), kScannerTarget);
 }
 
 // The scanner folder and HKCR tivra go with the last toolbar's marker, and

@@ -183,9 +183,6 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
         "Setup could not finish these steps:\r\n- the toolbar's entry in the list of installed programs\r\n"
         "The toolbar is not installed: without that entry it could not be removed.");
     const std::pair<HKEY, std::string> refusedEntry{HKEY_LOCAL_MACHINE, kUninstallEntry};
-    const std::string unmarkedScanner = AsLogged(
-        std::string("Setup could not finish these steps:\r\n- the scanner marker HKEY_CLASSES_ROOT\\tivra\\") +
-        kModuleKey + "\r\nRun the setup again to finish the install.");
     const struct {
         const char* what;
         std::function<void(const std::string& package)> arrange;
@@ -235,12 +232,14 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
          [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, refusedEntry, 14,
          {{"-install", "message", unfinishedEntry, kNotShown},
           {"-install", "exit code", "14", "steps are left to finish"}}},
-        // A scanner registered without its marker would never be unregistered.
+        // A scanner registered without its marker would never be unregistered:
+        // its registration is undone, and the toolbar works without it.
         {"the scanner marker's key refuses writes", [](const std::string&) {},
-         std::pair<HKEY, std::string>{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}, 14,
+         std::pair<HKEY, std::string>{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}, 0,
          {{"-install", "scanner marker", std::string("write HKCR\\tivra\\") + kModuleKey, ""},
-          {"-install", "message", unmarkedScanner, kNotShown},
-          {"-install", "exit code", "14", "steps are left to finish"}}},
+          {"-install", "scanner module",
+           "without its marker: regsvr32 -s -u " + CommonFilesFolder() + "scanner\\tivra.dll", "exit code 0"},
+          {"-install", "exit code", "0", "installed"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
