@@ -22,7 +22,6 @@ public:
     // Key of the algorithm derived from the MD5 digest of the pass phrase's bytes:
     // always 128 bits (whatever the provider's default length), no salt.
     bool SetKey(std::string_view passPhrase);
-    bool KeyReady() const { return keyReady_; }
 
     // The decrypted bytes, as many as given; "" without a key or when the
     // decryption fails. The key stream starts afresh with every call.

@@ -34,8 +34,8 @@ FilePassPhrase ReadFilePassPhrase() {
     static const wchar_t kSettingsFile[] = L"Kestrova.ini";
     if (static_cast<size_t>(name - path) + sizeof kSettingsFile / sizeof(wchar_t) > MAX_PATH) return phrase;
     memcpy(name, kSettingsFile, sizeof kSettingsFile);
-    // The phrase is cipher input: the bytes of the ANSI code page, at most 63
-    // of them, as the ANSI profile function gave them.
+    // The phrase is cipher input: read through the wide-character profile
+    // function, then taken as the bytes of the ANSI code page, at most 63 of them.
     wchar_t wide[64];
     const DWORD read = GetPrivateProfileStringW(L"Kestrova", L"FilePassPhrase", L"", wide, 64, path);
     char bytes[4 * 64];

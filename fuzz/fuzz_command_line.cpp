@@ -1,10 +1,12 @@
-// Command-line splitting and the switch test never crash, and every argument
-// is non-empty, holds no double quote (quotes group and are dropped) and no
-// zero byte, and was a stretch of the input.
+// Command-line splitting and the reading of the jobs' switches never crash;
+// every argument is non-empty, holds no double quote (quotes group and are
+// dropped) and no zero byte, and was a stretch of the input; and every
+// argument a job reads is a switch of it, a switch's value or unknown.
 #include <string>
 #include <string_view>
 
 #include "command_line.h"
+#include "job_switches.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
@@ -18,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         totalLength += argument.size();
     }
     FUZZ_CHECK(totalLength <= size);
-    if (!arguments.empty()) {
-        FUZZ_CHECK(!ArgumentsHaveSwitch(arguments, ""));
-        if (arguments.size() > 1) FUZZ_CHECK(ArgumentsHaveSwitch(arguments, arguments.back()));
+    for (const Job job : {Job::Install, Job::Uninstall, Job::DeleteFolder}) {
+        const JobSwitches switches = ReadJobSwitches(job, arguments);
+        FUZZ_CHECK(switches.unknown.size() <= (arguments.size() > 2 ? arguments.size() - 2 : 0));
+        for (const std::string& unknown : switches.unknown) FUZZ_CHECK(!unknown.empty());
     }
     return 0;
 }

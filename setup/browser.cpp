@@ -48,7 +48,7 @@ void OpenInstalledPage(const JobRun& job) {
 
 void OpenFarewellPage(const SetupContext& context) {
     std::string page = UserValue(context, "unpage");
-    if (page.empty() && !HasSwitch(context, "-nopage")) page = MainValue(context, "UninstalledPage");
+    if (page.empty() && !context.switches.noPage) page = MainValue(context, "UninstalledPage");
     if (page.empty()) return;
     const std::string browser = UserValue(context, "IE");
     // The registry values may hold anything. No program path is longer than

@@ -27,7 +27,8 @@ std::string ModulePath() {
 std::string LogFileOf(const ConfigFile& config, const std::string& programFolder, const JobOptions& options) {
     // A log named on the command line wins even when it cannot be used: the
     // administrator asked for that file, not for the package's.
-    const std::string setting = options.logSetting.empty() ? config.Read("Settings", "LogFile") : options.logSetting;
+    const std::string& log = options.switches.log;
+    const std::string setting = log.empty() ? config.Read("Settings", "LogFile") : log;
     return ResolveLogFile(setting, programFolder);
 }
 
@@ -45,13 +46,10 @@ CommandLine ReadCommandLine() {
     return commandLine;
 }
 
-bool HasSwitch(const CommandLine& commandLine, const char* switchText) {
-    return ArgumentsHaveSwitch(commandLine.arguments, switchText);
-}
-
 std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options) {
     SetupContext context;
     context.commandLine = commandLine;
+    context.switches = options.switches;
     const std::string program = commandLine.Argument(0);
     context.programFolder = FolderPart(program);
     context.programFileName = FileNamePart(program);
@@ -72,12 +70,6 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, cons
 std::string ReadLogFileSetting(const CommandLine& commandLine, const JobOptions& options) {
     const std::string programFolder = FolderPart(commandLine.Argument(0));
     return LogFileOf(ConfigFile{programFolder + "toolbar.ini"}, programFolder, options);
-}
-
-void ReleaseEnvironment(const SetupContext& context) { context.config.Flush(); }
-
-bool HasSwitch(const SetupContext& context, const char* switchText) {
-    return HasSwitch(context.commandLine, switchText);
 }
 
 std::string MainValue(const SetupContext& context, const char* key, const char* fallback) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_file.h"
+#include "core/job_switches.h"
 
 struct CommandLine {
     // Argument 0 is the running program's full path; 1..n come from the command line.
@@ -19,8 +20,6 @@ struct CommandLine {
 
 // The running program's command line, split as the system's runtime splits it.
 CommandLine ReadCommandLine();
-// True when any argument after the program path equals `switchText` exactly.
-bool HasSwitch(const CommandLine& commandLine, const char* switchText);
 
 // How a job speaks to the person at the machine (job_run.h).
 enum class Speech {
@@ -31,14 +30,17 @@ enum class Speech {
                  // questions take the answer of the person who started the install
 };
 
-// What a job's command line asks beyond toolbar.ini: how it speaks, and the install's -log.
+// What a job's command line asks beyond toolbar.ini, read once: how it
+// speaks, and its switches. A -log is read as [Settings] LogFile is, in its
+// place; without one LogFile is in charge.
 struct JobOptions {
     Speech speech = Speech::Shown;
-    std::string logSetting;  // read as [Settings] LogFile is, in its place; "" leaves LogFile in charge
+    JobSwitches switches;
 };
 
 struct SetupContext {
     CommandLine commandLine;
+    JobSwitches switches;         // the job's switches, read once (JobOptions)
     std::string programFolder;    // where the running program lies, with a backslash
     std::string programFileName;
     ConfigFile config;            // toolbar.ini in the program folder
@@ -59,10 +61,6 @@ std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, cons
 // for; "" for none. Read by LoadEnvironment, and on its own when the context
 // cannot be loaded.
 std::string ReadLogFileSetting(const CommandLine& commandLine, const JobOptions& options = {});
-// Makes the writes to toolbar.ini reach the file.
-void ReleaseEnvironment(const SetupContext& context);
-
-bool HasSwitch(const SetupContext& context, const char* switchText);
 // A value of toolbar.ini's [Main] section.
 std::string MainValue(const SetupContext& context, const char* key, const char* fallback = "");
 

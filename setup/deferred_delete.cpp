@@ -87,10 +87,11 @@ std::string RemoveTemporaryCopyAtNextStart() {
 
 void RunDeferredDelete(const CommandLine& commandLine) {
     const std::string folder = commandLine.Argument(2);
+    const JobSwitches switches = ReadJobSwitches(Job::DeleteFolder, commandLine.arguments);
     // The uninstall that wrote the deferred-deletion entry passed on its log
     // file after the folder; the -df job has no toolbar.ini of its own.
-    const std::string logFile =
-        ResolveLogFile(ArgumentAfterSwitch(commandLine.arguments, 3, "-log"), FolderPart(commandLine.Argument(0)));
+    const std::string logFile = ResolveLogFile(switches.log, FolderPart(commandLine.Argument(0)));
+    LogUnknownSwitches(logFile, "-df", switches);
     const auto log = [&](const std::string& detail, const std::string& outcome) {
         AppendLogLine(logFile, "-df", "delete folder", {detail}, outcome);
     };
@@ -101,7 +102,7 @@ void RunDeferredDelete(const CommandLine& commandLine) {
         AppendLogLine(logFile, "-df", "temporary copy", {commandLine.Argument(0)}, RemoveTemporaryCopyAtNextStart());
     } else {
         log(folder, "refused: not a path in a program folder");
-        TellWithoutContext(commandLine, logFile, HasSwitch(commandLine, "-prompt") ? Speech::Shown : Speech::LoggedOnly,
+        TellWithoutContext(commandLine, logFile, switches.prompt ? Speech::Shown : Speech::LoggedOnly,
                            "Cannot delete the requested files!", "Uninstall", true);
     }
 }

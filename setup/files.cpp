@@ -51,6 +51,11 @@ Outcome DeleteFileIfPresent(const std::string& path) {
     return deleted.Error() == ERROR_FILE_NOT_FOUND || deleted.Error() == ERROR_PATH_NOT_FOUND ? Outcome() : deleted;
 }
 
+Outcome RemoveEmptyFolder(const std::string& path) {
+    const Outcome removed = Outcome::FromBool(RemoveDirectoryW(WideText(path).c_str()));
+    return removed.Error() == ERROR_FILE_NOT_FOUND || removed.Error() == ERROR_PATH_NOT_FOUND ? Outcome() : removed;
+}
+
 Outcome ScheduleDeletionAtNextStart(const std::string& path) {
     return Outcome::FromBool(MoveFileExW(WideText(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
 }

@@ -19,6 +19,9 @@ Outcome CreateFolderTree(const std::string& folder);
 Outcome CopyFileReplacing(const std::string& source, const std::string& target);
 // Success when the file is gone afterwards (a missing file counts as gone).
 Outcome DeleteFileIfPresent(const std::string& path);
+// Success when the folder is gone afterwards (a missing one counts as gone);
+// a folder that holds anything stays, and the failure says so.
+Outcome RemoveEmptyFolder(const std::string& path);
 // Has the system delete `path` (a file, or a folder empty by then) at its next
 // start, before any program can hold it: for a file in use. Needs
 // administrator rights.

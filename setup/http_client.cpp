@@ -10,6 +10,10 @@
 
 namespace {
 
+// Asked of every request: the answer is not written into the web cache, and
+// no cache between here and the server answers in the server's place.
+constexpr DWORD kNoCacheFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+
 const char kCookieExpiry[] = "; expires = Wed, 01-Jan-1999 00:00:00 GMT; Path = /";
 
 // Replies are read up to this many bytes: a server that never stops sending
@@ -22,37 +26,37 @@ constexpr unsigned long kFormContentTypeLength = 49;
 static_assert(sizeof kFormContentType - 1 == kFormContentTypeLength);
 
 // Bounds every wait of a request made through `handle` (session, connection or
-// request; set on each, since not every WinINet passes them down). Without
-// them Wine waits for a silent server for good.
-void BoundWaits(HINTERNET handle) {
-    DWORD connect = kConnectTimeoutMs;
-    DWORD transfer = kTransferTimeoutMs;
+// request; set on each, since not every WinINet passes them down) by
+// kConnectTimeoutMs and kTransferTimeoutMs, or by what is left of `budget`
+// when that is less. Without them Wine waits for a silent server for good.
+void BoundWaits(HINTERNET handle, const TimeBudget& budget) {
+    const ULONGLONG now = GetTickCount64();
+    DWORD connect = WaitWithin(budget, now, kConnectTimeoutMs);
+    DWORD transfer = WaitWithin(budget, now, kTransferTimeoutMs);
     InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
     InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &transfer, sizeof transfer);
     InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
 }
 
-
-
-UniqueInternetHandle OpenInternetSession(const std::string& agent) {
+UniqueInternetHandle OpenInternetSession(const std::string& agent, const TimeBudget& budget) {
     UniqueInternetHandle session(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (session) BoundWaits(session.get());
+    if (session) BoundWaits(session.get(), budget);
     return session;
 }
 
-UniqueInternetHandle ConnectHttp(HINTERNET session, const std::string& host, int port) {
+UniqueInternetHandle ConnectHttp(HINTERNET session, const std::string& host, int port, const TimeBudget& budget) {
     UniqueInternetHandle connection(InternetConnectA(session, host.c_str(), static_cast<INTERNET_PORT>(port),
                                                      nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (connection) BoundWaits(connection.get());
+    if (connection) BoundWaits(connection.get(), budget);
     return connection;
 }
 
-UniqueInternetHandle OpenHttpRequest(HINTERNET connection, const char* verb, const std::string& path,
-                                     const char* version, DWORD flags) {
-    UniqueInternetHandle request(
-        HttpOpenRequestA(connection, verb, path.c_str(), version, nullptr, nullptr, flags, 0));
-    if (request) BoundWaits(request.get());
-    return request;
+// The request's waits are bounded right before the send: what the system honours.
+UniqueInternetHandle OpenHttpRequest(HINTERNET connection, const HttpExchangeRequest& request, DWORD flags) {
+    UniqueInternetHandle opened(HttpOpenRequestA(connection, request.verb, request.target.path.c_str(),
+                                                 request.version, nullptr, nullptr, flags, 0));
+    if (opened) BoundWaits(opened.get(), *request.budget);
+    return opened;
 }
 
 // A server that closes the connection without a word fails the send on
@@ -68,18 +72,6 @@ bool SendHttpRequest(HINTERNET request, const char* headers, DWORD headersLength
         return std::string(head, length < sizeof head ? length : sizeof head).find_first_not_of("\r\n") !=
                std::string::npos;
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
-}
-
-// Bounds the waits of a connection or request by what is left of `budget`
-// when that is less than the bounds above. Set on the connection and, right
-// before the send, on the request: what the system honours.
-void BoundWaitsWithin(HINTERNET handle, const TimeBudget& budget) {
-    const ULONGLONG now = GetTickCount64();
-    DWORD connect = WaitWithin(budget, now, kConnectTimeoutMs);
-    DWORD transfer = WaitWithin(budget, now, kTransferTimeoutMs);
-    InternetSetOptionA(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-    InternetSetOptionA(handle, INTERNET_OPTION_SEND_TIMEOUT, &transfer, sizeof transfer);
-    InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &transfer, sizeof transfer);
 }
 
 // Reads the reply and throws it away, each read bounded by what is left of
@@ -103,17 +95,6 @@ int QueryHttpStatus(HINTERNET request, size_t bufferSize) {
     if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE, text.data(), &length, nullptr)) return 0;
     text.resize(strnlen(text.data(), length < bufferSize ? length : bufferSize));
     return ParseStatusText(text);
-}
-
-// The reply body in chunks of `chunkSize`, up to kReplyReadLimit bytes.
-std::string ReadHttpReply(HINTERNET request, size_t chunkSize) {
-    std::string reply;
-    std::string chunk(chunkSize, '\0');
-    DWORD got = 0;
-    while (reply.size() < kReplyReadLimit &&
-           InternetReadFile(request, chunk.data(), static_cast<DWORD>(chunk.size()), &got) && got > 0)
-        reply.append(chunk.data(), got);
-    return reply;
 }
 
 }  // namespace
@@ -179,28 +160,25 @@ void RunExchange(SharedExchange& shared) {
     const HttpExchangeRequest& request = shared.request;
     HttpExchange& exchange = shared.exchange;
     const auto failed = [&exchange] { exchange.outcome = Outcome::LastError(); };
-    HINTERNET session = KeepHandle(shared, kSessionSlot, OpenInternetSession(request.agent).release());
+    const TimeBudget& budget = *request.budget;
+    HINTERNET session = KeepHandle(shared, kSessionSlot, OpenInternetSession(request.agent, budget).release());
     if (!session) return failed();
     HINTERNET connection = KeepHandle(
-        shared, kConnectionSlot, ConnectHttp(session, request.target.host, request.target.port).release());
+        shared, kConnectionSlot, ConnectHttp(session, request.target.host, request.target.port, budget).release());
     if (!connection) return failed();
-    BoundWaitsWithin(connection, *request.budget);
-    // A secure request keeps every certificate check of the platform.
-    HINTERNET opened = KeepHandle(shared, kRequestSlot,
-                                  OpenHttpRequest(connection, request.verb, request.target.path, request.version,
-                                                  request.flags | (request.target.secure ? INTERNET_FLAG_SECURE : 0))
-                                      .release());
+    // A secure request keeps every certificate check of the platform. No
+    // answer is kept in the user's web cache: nothing of the toolbar's
+    // reports stays there after the uninstall.
+    const DWORD flags = request.flags | kNoCacheFlags | (request.target.secure ? INTERNET_FLAG_SECURE : 0);
+    HINTERNET opened = KeepHandle(shared, kRequestSlot, OpenHttpRequest(connection, request, flags).release());
     if (!opened) return failed();
-    BoundWaitsWithin(opened, *request.budget);
     if (!SendHttpRequest(opened, request.headers, request.headersLength, request.body)) return failed();
     exchange.answered = true;
     exchange.status = QueryHttpStatus(opened, request.bufferSize);
     exchange.succeeded = request.succeeded && request.succeeded(exchange.status);
     shared.statusKnown.store(true, std::memory_order_release);
-    if (request.reply == ReplyUse::Keep)
-        exchange.reply = ReadHttpReply(opened, request.bufferSize);
-    else if (request.reply == ReplyUse::Discard || exchange.succeeded)
-        DiscardHttpReplyWithin(opened, request.bufferSize, *request.budget);
+    if (request.reply == ReplyUse::Discard || exchange.succeeded)
+        DiscardHttpReplyWithin(opened, request.bufferSize, budget);
 }
 
 DWORD WINAPI ExchangeThread(void* parameter) {
@@ -230,36 +208,17 @@ HttpExchange GivenUp(HttpExchange exchange, unsigned long error) {
     return exchange;
 }
 
-}  // namespace
+// An exchange that was never made, and why.
+HttpExchange NotMade(Outcome outcome, std::string_view refusal = {}) {
+    HttpExchange exchange;
+    exchange.outcome = outcome;
+    exchange.refusal = refusal;
+    return exchange;
+}
 
-HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
-    // wininet.dll is loaded from the system folder, when first needed.
-    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) {
-        HttpExchange exchange;
-        exchange.outcome = loaded;
-        return exchange;
-    }
-    const TimeBudget deadline =
-        request.budget ? *request.budget : BudgetFrom(GetTickCount64(), kExchangeLimitMs);
-    if (!EarlierExchangeEnded(deadline)) return GivenUp({}, ERROR_BUSY);
-
-    auto* shared = new SharedExchange;
-    shared->request = request;
-    shared->deadline = deadline;
-    shared->request.budget = &shared->deadline;
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, ExchangeThread, shared, 0, nullptr));
-    if (!thread) {
-        HttpExchange exchange;
-        exchange.outcome = Outcome::LastError();
-        delete shared;
-        return exchange;
-    }
-    if (WaitForSingleObject(thread.get(), MillisecondsLeft(deadline, GetTickCount64())) == WAIT_OBJECT_0) {
-        HttpExchange exchange = std::move(shared->exchange);
-        LetGo(shared);
-        return exchange;
-    }
-    // The deadline: closing the handles ends the calls that wait on them.
+// The deadline came before the thread ended: closing the handles ends the
+// calls that wait on them, and an answer that had come counts with its status.
+HttpExchange GiveUp(SharedExchange* shared, UniqueKernelHandle thread) {
     shared->givenUp.store(true);
     CloseKeptHandles(*shared);
     HttpExchange exchange;
@@ -271,6 +230,37 @@ HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
     LetGo(shared);
     lingeringExchange = std::move(thread);
     return GivenUp(std::move(exchange), ERROR_TIMEOUT);
+}
+
+}  // namespace
+
+HttpExchange ExchangeHttp(const HttpExchangeRequest& request) {
+    // A port the platform's 16 bits cannot hold, or a control character in
+    // the address, would send the request elsewhere or change it.
+    if (const std::string_view refusal = TargetRefusal(request.target); !refusal.empty())
+        return NotMade(Outcome::Failure(ERROR_INTERNET_INVALID_URL), refusal);
+    // wininet.dll is loaded from the system folder, when first needed.
+    if (const Outcome loaded = LoadSystemDll(kWininetDll); !loaded) return NotMade(loaded);
+    const TimeBudget deadline =
+        request.budget ? *request.budget : BudgetFrom(GetTickCount64(), kExchangeLimitMs);
+    if (!EarlierExchangeEnded(deadline)) return GivenUp({}, ERROR_BUSY);
+
+    auto* shared = new SharedExchange;
+    shared->request = request;
+    shared->deadline = deadline;
+    shared->request.budget = &shared->deadline;
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, ExchangeThread, shared, 0, nullptr));
+    if (!thread) {
+        const Outcome started = Outcome::LastError();
+        delete shared;
+        return NotMade(started);
+    }
+    if (WaitForSingleObject(thread.get(), MillisecondsLeft(deadline, GetTickCount64())) == WAIT_OBJECT_0) {
+        HttpExchange exchange = std::move(shared->exchange);
+        LetGo(shared);
+        return exchange;
+    }
+    return GiveUp(shared, std::move(thread));
 }
 
 Outcome ExpireCookie(const std::string& url, const std::string& name) {

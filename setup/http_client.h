@@ -1,5 +1,6 @@
 // The one HTTP exchange that the reports and the password delivery describe,
-// and the expiry of the toolbar's cookies. Every request asks the system to
+// and the expiry of the toolbar's cookies. No exchange writes the user's web
+// cache (INTERNET_FLAG_NO_CACHE_WRITE, INTERNET_FLAG_PRAGMA_NOCACHE). Every request asks the system to
 // give up when the server does not take the connection within
 // kConnectTimeoutMs, or stops sending or receiving for longer than
 // kTransferTimeoutMs; and every exchange ends by a hard deadline whatever the
@@ -22,10 +23,9 @@ constexpr unsigned long kTransferTimeoutMs = 20000;
 constexpr unsigned long kExchangeLimitMs = kConnectTimeoutMs + kTransferTimeoutMs;
 
 
-// What becomes of a reply's body.
+// What becomes of a reply's body, read up to 1 MB at most (a server that
+// never stops sending must not hold the program).
 enum class ReplyUse {
-    Keep,              // read into HttpExchange::reply (up to 1 MB: a server that never stops
-                       // sending must not hold the program)
     Discard,           // read and thrown away
     DiscardOnSuccess,  // read and thrown away when the status counts as success; else left unread
 };
@@ -36,7 +36,7 @@ struct HttpExchangeRequest {
     HttpTarget target;               // INTERNET_FLAG_SECURE is added when it is secure
     const char* verb = nullptr;      // null: GET
     const char* version = nullptr;   // null: the platform's
-    DWORD flags = 0;
+    DWORD flags = 0;                 // the no-cache flags are added to every request
     const char* headers = nullptr;   // with headersLength characters
     DWORD headersLength = 0;
     std::string body;
@@ -50,19 +50,19 @@ struct HttpExchangeRequest {
 };
 
 // What came back: whether an answer came, its status as QueryHttpStatus reads
-// it, whether that counts as success, the reply (ReplyUse::Keep), and how the
-// system's calls went: the failure of the step that failed (success when none
-// did). `givenUp`: the deadline came first (ERROR_TIMEOUT), and an answer that
-// had come by then counts with its status, its reply not kept; or, ERROR_BUSY,
-// an exchange given up earlier still held the network at it, and nothing was
-// sent.
+// it, whether that counts as success, and how the system's calls went: the
+// failure of the step that failed (success when none did). `givenUp`: the
+// deadline came first (ERROR_TIMEOUT), and an answer that had come by then
+// counts with its status; or, ERROR_BUSY, an exchange given up earlier still
+// held the network at it, and nothing was sent. `refusal`: why the request was
+// not made at all (TargetRefusal), with ERROR_INTERNET_INVALID_URL.
 struct HttpExchange {
     bool answered = false;
     int status = 0;
     bool succeeded = false;
-    std::string reply;
     Outcome outcome;
     bool givenUp = false;
+    std::string_view refusal;
 };
 
 // A form POST (HTTP/1.0, reloaded, with the header "Content-Type:
@@ -70,7 +70,8 @@ struct HttpExchange {
 // `target`; the caller adds its status rule, what becomes of the reply and a budget.
 HttpExchangeRequest FormPost(std::string agent, HttpTarget target, std::string body);
 
-// Opens the session, connects, sends the request and reads the answer, on a
+// Refuses a target that TargetRefusal refuses, asking the system nothing.
+// Otherwise opens the session, connects, sends the request and reads the answer, on a
 // thread of its own that the caller waits for until the deadline at most.
 // There it gives the exchange up: it closes the exchange's handles, which ends
 // what WinINet still waits for where the system allows it (WinINet documents

@@ -1,7 +1,6 @@
 #include "install.h"
 
 #include "browser.h"
-#include "core/command_line.h"
 #include "core/install_outcome.h"
 #include "core/integer_text.h"
 #include "core/module_names.h"
@@ -178,46 +177,70 @@ std::optional<std::string> CopyPackageFiles(InstallRun& run, const std::string& 
     return CopyMainModule(run, mainModuleName);
 }
 
-// How the install went; nullopt when a question was not answered Yes (which
-// only a person at the machine can do: unattended, every answer is Yes).
-std::optional<InstallOutcome> Install(InstallRun& run) {
-    JobRun& job = run.job;
+// Makes the install folder where it is missing; false (after the warning)
+// when it is not there afterwards.
+bool MakeInstallFolder(const JobRun& job) {
     const SetupContext& context = job.context;
-    const std::string newVersion = MainValue(context, "DllVer");
-    if (!Confirmed(job, newVersion)) return std::nullopt;
-
     if (!IsFolder(context.installFolder))
         LogCall(context, "install folder", {"create ", context.installFolder},
                 CreateFolderTree(context.installFolder));
-    if (!IsFolder(context.installFolder)) {
-        Warn(job, "Can not create the folder " + context.installFolder);
-        return InstallOutcome::InstallFolderNotMade;
-    }
-    std::string mainModuleName = MainValue(context, "DllName");
-    if (mainModuleName.empty())
-        LogStep(context, "main module", {}, "none: toolbar.ini names no DllName, so the copies below take the "
-                                            "package folder itself");
+    if (IsFolder(context.installFolder)) return true;
+    Warn(job, "Can not create the folder " + context.installFolder);
+    return false;
+}
 
-    // From here on every step is done as far as it can be, and what leaves the
-    // toolbar not working or not removable is told at the end. Before the
-    // first registration (the bundle's), the program that removes the toolbar
-    // and its entry in the list of installed programs are in place, so that an
-    // install stopped anywhere after it can be removed from the list.
+// Before the first registration (the bundle's), the program that removes the
+// toolbar and its entry in the list of installed programs are put in place,
+// so that an install stopped anywhere after it can be removed from the list.
+// The install's outcome when it ends here; nullopt when it goes on.
+std::optional<InstallOutcome> MakeRemovable(InstallRun& run) {
+    JobRun& job = run.job;
+    const SetupContext& context = job.context;
     // A deletion still pending would remove this install at the next start.
     if (!CancelDeferredDeletion(job)) {
         TellWhatIsLeft(job, "Run the setup again after the next start of Windows.");
         return InstallOutcome::StepsLeft;
     }
-    const bool copying = !HasSwitch(context, "-nocopy");
-    if (copying && !CopyProgramAndSettings(run)) return run.worst;
-    if (!WriteUninstallEntry(job, FolderSizeInKilobytes(context.installFolder))) {
-        TellWhatIsLeft(job, "The toolbar is not installed: without that entry it could not be removed.");
-        return MoreSerious(run.worst, InstallOutcome::StepsLeft);
-    }
+    if (!context.switches.noCopy && !CopyProgramAndSettings(run)) return run.worst;
+    if (WriteUninstallEntry(job, FolderSizeInKilobytes(context.installFolder))) return std::nullopt;
+    TellWhatIsLeft(job, "The toolbar is not installed: without that entry it could not be removed.");
+    return MoreSerious(run.worst, InstallOutcome::StepsLeft);
+}
+
+// Registers the main module in process and, when it is registered, writes
+// the installed version; unless -noregister.
+void RegisterMainModule(InstallRun& run, const std::string& mainModuleName, const std::string& newVersion) {
+    const SetupContext& context = run.job.context;
+    if (context.switches.noRegister) return;
+    const std::string mainModule = context.installFolder + mainModuleName;
+    const Outcome registered = RegisterModule(mainModule);
+    const std::string cause =
+        !registered && Logging(context) ? ModuleFailureCause(mainModule, "DllRegisterServer", registered) : "";
+    if (!LogCall(context, "register main module", {mainModule, cause}, registered))
+        WarnAndGoOn(run, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed);
+    else
+        WriteInstalledVersion(context, newVersion);
+}
+
+// How the install went; nullopt when a question was not answered Yes (which
+// only a person at the machine can do: unattended, every answer is Yes).
+// From the install folder on every step is done as far as it can be, and what
+// leaves the toolbar not working or not removable is told at the end.
+std::optional<InstallOutcome> Install(InstallRun& run) {
+    JobRun& job = run.job;
+    const SetupContext& context = job.context;
+    const std::string newVersion = MainValue(context, "DllVer");
+    if (!Confirmed(job, newVersion)) return std::nullopt;
+    if (!MakeInstallFolder(job)) return InstallOutcome::InstallFolderNotMade;
+    if (const std::optional<InstallOutcome> ended = MakeRemovable(run)) return ended;
     // Each bundle command is the package's own: one that does not start is
     // logged and passed over, and every install starts them all again.
     RegisterBundle(job);
-    if (copying) {
+    std::string mainModuleName = MainValue(context, "DllName");
+    if (mainModuleName.empty())
+        LogStep(context, "main module", {}, "none: toolbar.ini names no DllName, so the copies below take the "
+                                            "package folder itself");
+    if (!context.switches.noCopy) {
         std::optional<std::string> copied = CopyPackageFiles(run, mainModuleName);
         if (!copied) {
             // The list shows what the folder holds now.
@@ -226,24 +249,14 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
         }
         mainModuleName = *copied;
     }
-
-    if (!HasSwitch(context, "-noregister")) {
-        const std::string mainModule = context.installFolder + mainModuleName;
-        const Outcome registered = RegisterModule(mainModule);
-        const std::string cause =
-            !registered && Logging(context) ? ModuleFailureCause(mainModule, "DllRegisterServer", registered) : "";
-        if (!LogCall(context, "register main module", {mainModule, cause}, registered))
-            WarnAndGoOn(run, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed);
-        else
-            WriteInstalledVersion(context, newVersion);
-    }
+    RegisterMainModule(run, mainModuleName, newVersion);
     // The steps below leave the toolbar working and removable when they fail:
-    // they are logged, not told.
+    // they are logged, not told (but for a scanner registered without its
+    // marker, which a rerun of the install finishes).
     WriteToolbarClassName(context, MainValue(context, "MenuName"));
     WriteFirstSettings(context, MainValue(context, "ConfigCode", "0"), MainValue(context, "AddOpt"));
     WriteUninstallEntrySize(context, FolderSizeInKilobytes(context.installFolder));
-    InstallScannerModule(context);
-
+    InstallScannerModule(job);
     OpenInstalledPage(job);
     TellWhatIsLeft(job);
     return MoreSerious(run.worst, job.unfinished.empty() ? InstallOutcome::Installed : InstallOutcome::StepsLeft);
@@ -258,12 +271,11 @@ int ExitCodeOf(const JobOptions& options, std::optional<InstallOutcome> outcome,
     return exitCode;
 }
 
-// What the command line asks: -silent (no window of any kind) and -log "<path>"
-// (the log in place of toolbar.ini's [Settings] LogFile).
+// What the command line asks (core/job_switches.h): -silent is unattended.
 JobOptions ReadInstallOptions(const CommandLine& commandLine) {
     JobOptions options;
-    if (HasSwitch(commandLine, "-silent")) options.speech = Speech::Unattended;
-    options.logSetting = ArgumentAfterSwitch(commandLine.arguments, 2, "-log");
+    options.switches = ReadJobSwitches(Job::Install, commandLine.arguments);
+    if (options.switches.silent) options.speech = Speech::Unattended;
     return options;
 }
 
@@ -281,7 +293,6 @@ int InstallToolbar(const CommandLine& commandLine) {
     LogStart(*context);
     InstallRun run{JobRun{*context, options.speech, kClosingTexts}};
     const std::optional<InstallOutcome> outcome = Install(run);
-    ReleaseEnvironment(*context);
     const int exitCode = ExitCodeOf(options, outcome, context->logFile);
     LogEnd(*context);
     return exitCode;

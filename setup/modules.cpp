@@ -78,6 +78,35 @@ bool StartBundleCommand(const JobRun& job, std::string_view commandTemplate, con
            started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }
 
+// Common Files\scanner\, where the shared scanner module is installed.
+std::string ScannerFolder(const SetupContext& context) {
+    return IncludeBackslash(context.commonFilesFolder) + "scanner\\";
+}
+
+// Deletes this toolbar's scanner marker and, when no toolbar's marker is left,
+// the scanner folder: at once, or at the next start when the scanner file
+// still in it goes then.
+void DeleteMarkerAndFolder(JobRun& job, bool fileGoesAtNextStart) {
+    if (!DeleteScannerMarker(job)) return;
+    const SetupContext& context = job.context;
+    const std::string folder = ScannerFolder(context);
+    if (fileGoesAtNextStart)
+        LogCall(context, "scanner folder", {"delete at the next start ", folder}, ScheduleDeletionAtNextStart(folder));
+    else
+        LogCall(context, "scanner folder", {"delete ", folder}, RemoveEmptyFolder(folder));
+}
+
+// A scanner registration without its marker could never be undone by an
+// uninstall: the one this install made is undone at once. When that fails
+// too, the marker is left unfinished in `job`, for a rerun to write.
+void UndoUnmarkedRegistration(JobRun& job, const std::string& target) {
+    const SetupContext& context = job.context;
+    const ProgramExit undone = LogExit(context, "scanner module", {"without its marker: regsvr32 -s -u ", target},
+                                       UnregisterWithRegsvr32(target));
+    if (!undone.ran || undone.code != 0)
+        job.unfinished.push_back("the scanner marker HKEY_CLASSES_ROOT\\tivra\\" + context.moduleKey);
+}
+
 // regsvr32's own codes for a module that does not load (3) or has no entry
 // point (4): no run can unregister it, and no program can load it either.
 bool NeverLoads(const ProgramExit& exit) { return exit.ran && (exit.code == 3 || exit.code == 4); }
@@ -93,8 +122,6 @@ ProgramExit UnregisterWithRegsvr32(const std::string& modulePath) {
 }
 
 Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
-
-Outcome UnregisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllUnregisterServer"); }
 
 namespace {
 
@@ -175,20 +202,20 @@ void UnregisterBundle(JobRun& job) {
     if (!started) job.unfinished.push_back("the unregistration of the bundle's modules");
 }
 
-bool InstallScannerModule(const SetupContext& context) {
+bool InstallScannerModule(JobRun& job) {
+    const SetupContext& context = job.context;
     const std::string source = InstallCacheFolder(context) + kScannerFileName;
     if (!IsFile(source)) {
         LogStep(context, "scanner module", {source}, "none to install");
         return true;
     }
-    const std::string folder = IncludeBackslash(context.commonFilesFolder) + "scanner\\";
+    const std::string folder = ScannerFolder(context);
     if (!IsFolder(folder)) LogCall(context, "scanner module", {"create ", folder}, CreateFolderTree(folder));
     const std::string target = folder + kScannerFileName;
 
     // A registered scanner whose installed copy is newer stays as it is.
-    if (ScannerClassRegistered() &&
-        CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0)
-    {
+    const bool registeredBefore = ScannerClassRegistered();
+    if (registeredBefore && CompareVersionText(GetFileVersionText(target), GetFileVersionText(source)) > 0) {
         LogStep(context, "scanner module", {target}, "kept: the registered copy is newer");
         return true;
     }
@@ -197,8 +224,10 @@ bool InstallScannerModule(const SetupContext& context) {
         return false;
     const ProgramExit registered = LogExit(context, "scanner module", {"regsvr32 -s ", target},
                                           RegisterWithRegsvr32(target));
-    // A registration without its marker could never be undone by the uninstall.
-    return registered.ran && registered.code == 0 && WriteScannerMarker(context, target);
+    if (!registered.ran || registered.code != 0) return false;
+    if (WriteScannerMarker(context, target)) return true;
+    if (!registeredBefore) UndoUnmarkedRegistration(job, target);
+    return false;
 }
 
 bool UnregisterScannerModule(JobRun& job) {
@@ -213,7 +242,7 @@ bool UnregisterScannerModule(JobRun& job) {
     // toolbar's uninstall deleted the shared file. Only the marker is left.
     if (!IsFile(path)) {
         LogStep(context, "scanner module", {path}, "the marked file is missing: none to unregister");
-        DeleteScannerMarker(job);
+        DeleteMarkerAndFolder(job, false);
         return true;
     }
     // Until the scanner is unregistered, the marker is what tells a later
@@ -227,10 +256,11 @@ bool UnregisterScannerModule(JobRun& job) {
         return false;
     }
     // A file in use (a browser holds the scanner) goes at the next start.
-    if (!LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path)) &&
+    const bool deleted = LogCall(context, "scanner module", {"delete ", path}, DeleteFileIfPresent(path)).Succeeded();
+    if (!deleted &&
         !LogCall(context, "scanner module", {"delete at the next start ", path}, ScheduleDeletionAtNextStart(path)))
         job.leftovers.push_back("the deletion of " + path + " (delete it by hand)");
-    DeleteScannerMarker(job);
+    DeleteMarkerAndFolder(job, !deleted);
     return true;
 }
 

@@ -20,14 +20,12 @@ ProgramExit RegisterWithRegsvr32(const std::string& modulePath);
 ProgramExit UnregisterWithRegsvr32(const std::string& modulePath);
 
 // Loads the module (LoadToolbarModule: the DLLs it needs are looked for in its
-// own folder), calls DllRegisterServer / DllUnregisterServer and unloads
-// it again in every case. Success only when the entry point returned zero; a
-// missing module or entry point, any other status (S_FALSE too) and an error
+// own folder), calls DllRegisterServer and unloads it again in every case.
+// Success only when the entry point returned zero; a missing module or entry point, any other status (S_FALSE too) and an error
 // raised inside the call are failures, with the system's error of the load or
 // of the lookup, or the entry point's failure status (E_UNEXPECTED for an
 // error raised inside it); none (0) for a success status other than S_OK.
 Outcome RegisterModule(const std::string& path);
-Outcome UnregisterModule(const std::string& path);
 // What the log adds to a failed RegisterModule / UnregisterModule of `path`
 // (`entryName` the entry point asked for): " (a 64-bit x64 module: this setup
 // program is 32-bit x86 and cannot load it)", " (it has no entry point
@@ -47,9 +45,9 @@ enum class Unregistration {
 };
 struct ModuleUnregistration {
     Unregistration result;
-    Outcome outcome;  // the system's answer or the entry point's status, as UnregisterModule gives it
+    Outcome outcome;  // the system's answer or the entry point's status, as RegisterModule gives it
 };
-// UnregisterModule, telling the cases apart.
+// As RegisterModule, with DllUnregisterServer, telling the cases apart.
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path);
 
 // Starts the commands of the program folder's Cache\bundle.cfg without
@@ -71,9 +69,12 @@ void UnregisterBundle(JobRun& job);
 // Puts the install folder's Cache\tivra.dll into the Common Files "scanner"
 // folder and registers it, unless a registered scanner's installed copy is
 // newer; a successful registration writes the scanner marker. False when the
-// scanner could not be put in place or registered, or its marker could not be
-// written (the uninstall, which reads the marker, would then never unregister it).
-bool InstallScannerModule(const SetupContext& context);
+// scanner could not be put in place or registered (logged: the toolbar works
+// without it), or its marker could not be written: the uninstall, which reads
+// the marker, would never unregister that scanner, so a registration this
+// install made is undone (one that was there before stays), and when that
+// fails the marker is left unfinished in `job` for a rerun of the install.
+bool InstallScannerModule(JobRun& job);
 // Unregisters the scanner that this module key's marker names, then deletes
 // that file (a file in use at the next start) and the marker; a marker naming
 // a file that is gone is deleted alone. False only when the scanner stays
@@ -86,8 +87,8 @@ bool UnregisterScannerModule(JobRun& job);
 
 // Unregisters, with regsvr32, the FileList modules marked "register" in the
 // install folder's Cache. One whose regsvr32 could not even start is left
-// unfinished in `job` (an exit code is the module's own answer, and, as ever,
-// not looked at).
+// unfinished in `job` (an exit code is the module's own answer, and is not
+// looked at).
 void UnregisterFileListModules(JobRun& job);
 
 // Unregisters the main module ([Main] DllName in the install folder) in

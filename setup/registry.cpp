@@ -118,6 +118,13 @@ bool RegistryValueExists(HKEY root, const std::string& path, const std::string& 
 
 bool RegistryKeyExists(HKEY root, const std::string& path) { return bool(OpenKey(root, path, KEY_QUERY_VALUE)); }
 
+bool RegistryKeyHasSubkeys(HKEY root, const std::string& path) {
+    const UniqueRegKey key = OpenKeyReadOnly(root, path);
+    DWORD subkeyCount = 0;
+    return key && RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS && subkeyCount > 0;
+}
+
 Outcome SetStringValue(HKEY key, const std::string& name, const std::string& text) {
     const WideText wide(text);
     return Outcome(static_cast<unsigned long>(RegSetValueExW(key, ValueName(name), 0, REG_SZ,

@@ -33,6 +33,8 @@ std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::s
 bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name);
 // Whether the key can be opened to query its values.
 bool RegistryKeyExists(HKEY root, const std::string& path);
+// Whether the key holds a subkey; false when it cannot be read (or is not there).
+bool RegistryKeyHasSubkeys(HKEY root, const std::string& path);
 
 // Writes `text` as REG_SZ with its terminating zero counted.
 Outcome SetStringValue(HKEY key, const std::string& name, const std::string& text);

@@ -10,18 +10,13 @@
 #include "http_client.h"
 #include "registry.h"
 #include "setup_log.h"
+#include "system_records.h"
 #include "wide_text.h"
 
 #include <cstddef>
 #include <optional>
 
 namespace {
-
-UtcMoment CurrentUtcMoment() {
-    SYSTEMTIME now{};
-    GetSystemTime(&now);
-    return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
 
 // The statistics values: HKEY_CURRENT_USER base key\Stat.
 std::string StatKey(const SetupContext& context) { return GetBaseKey(context) + "\\Stat"; }
@@ -60,6 +55,7 @@ void LogGivenUp(const SetupContext& context, const ReportBudget* budget, const H
 // A report's line: how the server answered, or the system's error when no answer came.
 void LogReport(const SetupContext& context, std::string_view step, LogPieces request, const HttpExchange& exchange) {
     if (!Logging(context)) return;
+    if (!exchange.refusal.empty()) return LogStep(context, step, request, "not sent: " + std::string(exchange.refusal));
     std::string outcome = RequestOutcome(exchange.succeeded, exchange.answered ? std::optional<int>(exchange.status)
                                                                                : std::nullopt);
     if (!exchange.answered && exchange.outcome.Error() != 0) outcome += ", " + FailureText(exchange.outcome.Error());
@@ -78,17 +74,13 @@ HttpExchange NotSent() {
 ReportBudget::ReportBudget(unsigned long milliseconds)
     : milliseconds(milliseconds), time(BudgetFrom(GetTickCount64(), milliseconds)) {}
 
-std::string UtcDateStamp() { return FormatDateStamp(CurrentUtcMoment()); }
-
-std::string UtcTimeStamp() { return FormatTimeStamp(CurrentUtcMoment()); }
-
-std::string BuildStatRecord(const SetupContext& context) {
+std::string BuildStatRecord(const SetupContext& context, const UtcMoment& moment) {
     const std::string base = GetBaseKey(context);
     const std::string stat = StatKey(context);
     StatFields fields;
     fields.id = UserValueBytes(stat, "ID");
     fields.barId = UserValueBytes(base, "BarID");
-    fields.dateStamp = UtcDateStamp();
+    fields.dateStamp = FormatDateStamp(moment);
     fields.agent = UserValueBytes(stat, "Agent");
     fields.os = UserValueBytes(stat, "OS");
     fields.language = UserValueBytes(stat, "Language");
@@ -99,8 +91,8 @@ std::string BuildStatRecord(const SetupContext& context) {
 }
 
 std::string BuildUninstallEvent(const SetupContext& context) {
-    const std::string record = BuildStatRecord(context);
-    return ComposeUninstallEvent(record, UtcTimeStamp());
+    const UtcMoment now = CurrentUtcMoment();
+    return ComposeUninstallEvent(BuildStatRecord(context, now), FormatTimeStamp(now));
 }
 
 HttpExchange PostToHost(const SetupContext& context, const std::string& body, const std::string& host,
@@ -143,12 +135,9 @@ void ReportUninstall(const SetupContext& context) {
               PostToHost(context, BuildUninstallEvent(context), host,
                          ReadRegistryText(HKEY_CURRENT_USER, statKey, "Path"), &budget));
 
-    const std::string eventKey = GetBaseKey(context) + "\\LogEvents\\Uninstall";
-    const std::string url = ReadRegistryText(HKEY_CURRENT_USER, eventKey, "Url");
+    const std::string url = ReadUninstallEventUrl(context);
     if (url.empty()) return;
     const HttpExchange fetched = RequestEventUrl(context, url, &budget);
     LogReport(context, "event address", {"GET ", AddressForLog(url)}, fetched);
-    if (fetched.succeeded)
-        LogCall(context, "event address", {"write Done"},
-                WriteRegistryText(HKEY_CURRENT_USER, eventKey, "Done", UtcDateStamp() + UtcTimeStamp()));
+    if (fetched.succeeded) WriteUninstallEventDone(context, CurrentUtcMoment());
 }

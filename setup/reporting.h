@@ -6,18 +6,17 @@
 #include <string>
 
 #include "context.h"
+#include "core/stat_record.h"
 #include "core/time_budget.h"
 #include "http_client.h"
 
 // "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
-// values under the base key and its Stat subkey (HKEY_CURRENT_USER), read now.
-std::string BuildStatRecord(const SetupContext& context);
-// The current UTC date: year, month, day ("20240305").
-std::string UtcDateStamp();
-// The current UTC time of day: hour, minute, second ("070409").
-std::string UtcTimeStamp();
+// values under the base key and its Stat subkey (HKEY_CURRENT_USER), read
+// now, with the date of `moment` ("20240305").
+std::string BuildStatRecord(const SetupContext& context, const UtcMoment& moment);
 
-// The uninstall event: "userFile=" + BuildStatRecord() + "2^" + UtcTimeStamp() + "^1^_~~".
+// The uninstall event: "userFile=" + BuildStatRecord() + "2^" + time + "^1^_~~",
+// its date and its time ("070409") from one reading of the clock.
 std::string BuildUninstallEvent(const SetupContext& context);
 
 // The time the uninstall's reports take together at most, whatever the

@@ -9,12 +9,6 @@
 
 namespace {
 
-UtcMoment CurrentUtcMoment() {
-    SYSTEMTIME now{};
-    GetSystemTime(&now);
-    return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
 std::string Joined(LogPieces pieces) {
     std::string text;
     for (std::string_view piece : pieces) text += piece;
@@ -41,6 +35,12 @@ void AppendToFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+UtcMoment CurrentUtcMoment() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return UtcMoment{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
 
 std::string FailureText(unsigned long code) {
     wchar_t text[1024];
@@ -87,6 +87,12 @@ void LogStart(const SetupContext& context) {
             {context.commandLine.Argument(0), " ", Switches(context.commandLine), "; module key ", context.moduleKey,
              ", install folder ", context.installFolder},
             "settings loaded from " + context.config.path);
+    LogUnknownSwitches(context.logFile, context.commandLine.Argument(1), context.switches);
+}
+
+void LogUnknownSwitches(const std::string& logFile, std::string_view job, const JobSwitches& switches) {
+    for (const std::string& argument : switches.unknown)
+        AppendLogLine(logFile, job, "switch", {argument}, "unknown to this job: passed over");
 }
 
 void LogEnd(const SetupContext& context) { LogStep(context, "end", {}, "job over"); }

@@ -16,9 +16,13 @@
 #include <string_view>
 
 #include "context.h"
+#include "core/stat_record.h"
 #include "process.h"
 #include "win32/outcome.h"
 
+// The system clock, read once, in UTC: every stamp of the setup program is
+// made from one reading, so that its date and time tell one moment.
+UtcMoment CurrentUtcMoment();
 
 // The pieces of a line's detail, joined as they are: {source, " to ", target}.
 // They are joined only when a log is asked for.
@@ -53,8 +57,11 @@ bool LogAnswer(const SetupContext& context, std::string_view question, bool yes)
 // Whether the context asks for a log: for details that cost a system call to find out.
 bool Logging(const SetupContext& context);
 
-// The first line of a job: the program, its switches, the module key and the install folder.
+// The first line of a job: the program, its switches, the module key and the
+// install folder; then a line for each argument that names no switch of the job.
 void LogStart(const SetupContext& context);
+// A line in `logFile` for each of the job's unknown arguments ("" writes nothing).
+void LogUnknownSwitches(const std::string& logFile, std::string_view job, const JobSwitches& switches);
 // The last line of a job that loaded its context (the lines before it tell how far it went).
 void LogEnd(const SetupContext& context);
 // The line of a job whose context could not be loaded, to the log that

@@ -14,9 +14,15 @@ const std::string kRunOnceKey = std::string(kWindowsCurrentVersionKey) + "\\RunO
 std::string ClassKey(std::string_view classId) { return "CLSID\\" + std::string(classId); }
 std::string ToolbarClassKey(const SetupContext& context) { return ClassKey(context.toolbarClassId); }
 const char kScannerClassId[] = "{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
-std::string ScannerMarkerKey(const SetupContext& context) { return "tivra\\" + context.moduleKey; }
+// The key that holds every toolbar's scanner marker.
+const char kScannerMarkersKey[] = "tivra";
+std::string ScannerMarkerKey(const SetupContext& context) {
+    return std::string(kScannerMarkersKey) + "\\" + context.moduleKey;
+}
 // The uninstall's -noregdel: the user's base key stays.
-bool KeepsUserKey(const SetupContext& context) { return HasSwitch(context, "-noregdel"); }
+bool KeepsUserKey(const SetupContext& context) { return context.switches.noRegDel; }
+
+std::string UninstallEventKey(const SetupContext& context) { return GetBaseKey(context) + "\\LogEvents\\Uninstall"; }
 
 }  // namespace
 
@@ -110,10 +116,30 @@ LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string&
                    WriteRegistryText(HKEY_CLASSES_ROOT, ScannerMarkerKey(context), "", scannerPath));
 }
 
-void DeleteScannerMarker(JobRun& job) {
+bool DeleteScannerMarker(JobRun& job) {
     const std::string key = ScannerMarkerKey(job.context);
-    if (!LogCall(job.context, "scanner marker", {"delete HKCR\\", key}, DeleteRegistryTree(HKEY_CLASSES_ROOT, key)))
+    if (!LogCall(job.context, "scanner marker", {"delete HKCR\\", key}, DeleteRegistryTree(HKEY_CLASSES_ROOT, key))) {
         job.leftovers.push_back("the deletion of the scanner marker HKEY_CLASSES_ROOT\\" + key);
+        return false;
+    }
+    if (RegistryKeyHasSubkeys(HKEY_CLASSES_ROOT, kScannerMarkersKey)) {
+        LogStep(job.context, "scanner marker", {"HKCR\\", kScannerMarkersKey},
+                "kept: another toolbar's marker is there");
+        return false;
+    }
+    LogCall(job.context, "scanner marker", {"delete HKCR\\", kScannerMarkersKey},
+            DeleteRegistryTree(HKEY_CLASSES_ROOT, kScannerMarkersKey));
+    return true;
+}
+
+std::string ReadUninstallEventUrl(const SetupContext& context) {
+    return ReadRegistryText(HKEY_CURRENT_USER, UninstallEventKey(context), "Url");
+}
+
+LoggedOutcome WriteUninstallEventDone(const SetupContext& context, const UtcMoment& moment) {
+    return LogCall(context, "event address", {"write Done"},
+                   WriteRegistryText(HKEY_CURRENT_USER, UninstallEventKey(context), "Done",
+                                     FormatDateStamp(moment) + FormatTimeStamp(moment)));
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {

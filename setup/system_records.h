@@ -47,8 +47,16 @@ LoggedOutcome WriteToolbarClassName(const SetupContext& context, const std::stri
 // this toolbar registered.
 std::string ReadScannerMarker(const SetupContext& context);
 LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string& scannerPath);
-// What cannot be deleted is a leftover of `job`.
-void DeleteScannerMarker(JobRun& job);
+// Deletes this toolbar's marker, and HKCR tivra with it when no other
+// toolbar's marker is left there. What cannot be deleted is a leftover of
+// `job`. True when no toolbar's marker is left: the scanner is nobody's.
+bool DeleteScannerMarker(JobRun& job);
+
+// The toolbar's uninstall event (HKCU base key\LogEvents\Uninstall): the
+// address Url names, and Done, the UTC date and time of `moment`
+// ("20240305070409"), written once that address was fetched.
+std::string ReadUninstallEventUrl(const SetupContext& context);
+LoggedOutcome WriteUninstallEventDone(const SetupContext& context, const UtcMoment& moment);
 
 // The user's base key (HKCU Software\<module key>): the installed version, the
 // settings written once, and the whole key.

@@ -23,10 +23,11 @@ const ClosingTexts kClosingTexts = {
     "Nothing of the toolbar is active any more: running the uninstall again is not needed.",
 };
 
-// What the command line asks: messages only with -prompt.
+// What the command line asks (core/job_switches.h): messages only with -prompt.
 JobOptions ReadUninstallOptions(const CommandLine& commandLine) {
     JobOptions options;
-    options.speech = HasSwitch(commandLine, "-prompt") ? Speech::Shown : Speech::LoggedOnly;
+    options.switches = ReadJobSwitches(Job::Uninstall, commandLine.arguments);
+    options.speech = options.switches.prompt ? Speech::Shown : Speech::LoggedOnly;
     return options;
 }
 
@@ -104,10 +105,9 @@ void UninstallToolbar(const CommandLine& commandLine) {
     }
     LogStart(*context);
     // The supervisor password is the point of the uninstall: nobody answers it unattended.
-    if (HasSwitch(*context, "-silent"))
+    if (context->switches.silent)
         LogStep(*context, "silent", {"-silent"}, "ignored: the uninstall always asks for the supervisor password");
     JobRun job{*context, options.speech, kClosingTexts};
     Uninstall(job);
-    ReleaseEnvironment(*context);
     LogEnd(*context);
 }

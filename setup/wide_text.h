@@ -5,8 +5,7 @@
 // any folder name works, whatever the machine's ANSI code page can spell.
 // Texts that are stored or sent as bytes (the cipher's pass phrases and
 // output, the statistics record, request bodies and addresses, cookies) are
-// the ANSI code page's bytes, as the system's ANSI functions give them: for
-// text the code page can spell, the same bytes as ever.
+// the ANSI code page's bytes, as the system's ANSI functions give them.
 #pragma once
 #include <string>
 #include <string_view>

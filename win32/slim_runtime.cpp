@@ -72,7 +72,7 @@ extern "C" [[noreturn]] void __cxa_rethrow() { std::abort(); }
 // On x86_64 the personality routine is also what the system's structured
 // exception dispatch asks about those frames, for any exception (an access
 // violation too). Answering "not handled here" is what a frame without
-// handlers answers, so such exceptions travel on exactly as before.
+// handlers answers, so such exceptions travel on to the frames above.
 #include <windows.h>
 extern "C" EXCEPTION_DISPOSITION __gxx_personality_seh0(PEXCEPTION_RECORD, void*, PCONTEXT, void*) {
     return ExceptionContinueSearch;

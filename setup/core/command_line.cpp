@@ -39,18 +39,6 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return arguments;
 }
 
-bool ArgumentsHaveSwitch(const std::vector<std::string>& arguments, std::string_view switchText) {
-    for (size_t k = arguments.size(); k > 1; --k)
-        if (arguments[k - 1] == switchText) return true;
-    return false;
-}
-
-std::string ArgumentAfterSwitch(const std::vector<std::string>& arguments, size_t first, std::string_view switchText) {
-    for (size_t k = first; k + 1 < arguments.size(); ++k)
-        if (arguments[k] == switchText) return arguments[k + 1];
-    return {};
-}
-
 std::string ComposeDeferredDeleteCommand(std::string_view temporaryCopy, std::string_view programFolder,
                                          std::string_view logFile) {
     std::string command;

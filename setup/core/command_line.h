@@ -11,14 +11,6 @@
 // ends at the first argument that comes out empty.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// True when one of arguments 1..n equals `switchText` exactly (case counts).
-// Searches from the last argument to the first; argument 0 is never looked at.
-bool ArgumentsHaveSwitch(const std::vector<std::string>& arguments, std::string_view switchText);
-
-// The argument that follows the first `switchText` among arguments
-// `first`..n; "" when there is none.
-std::string ArgumentAfterSwitch(const std::vector<std::string>& arguments, size_t first, std::string_view switchText);
-
 // The command of the deferred-deletion entry: the temporary copy in double
 // quotes, " -df ", the program folder in double quotes, and, only when a log
 // file is given, " -log " and the log file in double quotes.

@@ -1,5 +1,5 @@
 // The folder guards of the deletion code: which folders the tree deletion and
-// the -df mode may work on. Pure: no Windows header. Paths are 8-bit ANSI in
+// the -df mode may work on. Pure: no Windows header. Paths are UTF-8 texts in
 // drive-letter form; nothing here asks the file system.
 #pragma once
 #include <string_view>

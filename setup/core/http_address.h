@@ -7,7 +7,7 @@
 
 struct HttpTarget {
     std::string host;
-    int port = 80;  // as read; the caller hands it to the platform as a 16-bit port
+    int port = 80;  // as read; TargetRefusal refuses one the platform's 16 bits cannot hold
     std::string path;
     bool secure = false;
 };
@@ -29,6 +29,12 @@ HttpTarget SplitEventAddress(std::string_view address);
 // The path keeps a query string; without a "/" after the host it is empty.
 HttpTarget SplitFormUrl(std::string_view url);
 
+
+// Why no request may go to `target`, or "" when one may: a port outside 0 to
+// 65535 (the platform takes 16 bits: a larger one would reach another port),
+// or a control character (below 32, or 127) in the host or the path, which
+// would end the request's line or add a header line of its own.
+std::string_view TargetRefusal(const HttpTarget& target);
 
 // "EmailAddress=" + address + "&Password=" + password, nothing percent-encoded:
 // that is what the password server reads.

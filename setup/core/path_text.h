@@ -1,5 +1,6 @@
 // Path texts: parts of paths, names within a folder, final paths. Pure: no Windows header.
-// Paths are 8-bit ANSI in drive-letter form; nothing here asks the file system.
+// Paths are UTF-8 texts in drive-letter form, read byte by byte (every
+// separator and drive letter is ASCII); nothing here asks the file system.
 #pragma once
 #include <string>
 #include <string_view>

@@ -5,14 +5,12 @@
 #include "http_client.h"
 #include "wide_text.h"
 
-bool PostForm(const SetupContext& context, const std::string& url, const std::string& body, std::string& reply) {
+bool PostForm(const SetupContext& context, const std::string& url, const std::string& body) {
     HttpExchangeRequest request = FormPost(AnsiBytes("Post" + context.moduleKey), SplitFormUrl(AnsiBytes(url)), body);
     request.succeeded = FormPostSucceeded;
-    request.reply = ReplyUse::Keep;
+    request.reply = ReplyUse::Discard;
     request.bufferSize = 8192;
     const TimeBudget deadline = BudgetFrom(GetTickCount64(), kPasswordDeliveryMs);
     request.budget = &deadline;
-    HttpExchange exchange = ExchangeHttp(request);
-    reply = std::move(exchange.reply);
-    return exchange.succeeded;
+    return ExchangeHttp(request).succeeded;
 }

@@ -10,9 +10,10 @@
 //                   expected password when SuperPass is absent or empty.
 //   PasswordServer  the URL the delivery is posted to; kDefaultPasswordServer
 //                   when not set.
-// A stored value that cannot be decoded because the system gives no key shows
-// "System error: RC4ToText SetKey" and reads as "".
+// Each stored value reads as nullopt when it cannot be decoded because the
+// system gives no key; nothing here shows anything (the dialogs tell it).
 #pragma once
+#include <optional>
 #include <string>
 
 #include "context.h"
@@ -21,12 +22,12 @@ extern const char kDefaultPasswordServer[];
 
 // The expected password: SuperPass decoded, or the fallback password when
 // SuperPass is absent or empty (a value that decodes to nothing gives "").
-std::string GetSuperPassword(const SetupContext& context);
+std::optional<std::string> GetSuperPassword(const SetupContext& context);
 // The fallback password from the setting, decoded; "" when it is not set.
-std::string FallbackPassword(const SetupContext& context);
+std::optional<std::string> FallbackPassword(const SetupContext& context);
 // SuperHint decoded.
-std::string GetPasswordHint(const SetupContext& context);
+std::optional<std::string> GetPasswordHint(const SetupContext& context);
 // SuperMail decoded: where the delivery sends the password.
-std::string GetSupervisorMail(const SetupContext& context);
+std::optional<std::string> GetSupervisorMail(const SetupContext& context);
 // The password server's URL from the setting, or the default.
 std::string PasswordServerAddress(const SetupContext& context);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "job_run.h"
 #include "wide_text.h"
 
 namespace {
@@ -22,6 +23,12 @@ const char* const kKeyRows[16] = {
 };
 
 }  // namespace
+
+std::string StoredValueOrTold(const SetupContext& context, std::optional<std::string> value) {
+    if (value) return std::move(*value);
+    TellFromPasswordDialog(context, "System error: RC4ToText SetKey", "uninstall");
+    return {};
+}
 
 INT_PTR RunPixelDialog(HWND owner, const std::string& caption, DLGPROC procedure, LPARAM parameter) {
     DLGTEMPLATE header{};

@@ -5,7 +5,10 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
+
+#include "context.h"
 
 #include "win32/handles.h"
 
@@ -15,6 +18,10 @@ struct PixelRect {
     int width;
     int height;
 };
+
+// A stored value as the dialogs use it (password_store.h): one the system
+// gives no key to decode is told ("System error: RC4ToText SetKey") and reads as "".
+std::string StoredValueOrTold(const SetupContext& context, std::optional<std::string> value);
 
 // Runs a modal dialog (fixed dialog border, caption, close box, MS Sans Serif 8 point)
 // owned by `owner` (may be null). `procedure` gets WM_INITDIALOG with `parameter`.

@@ -22,10 +22,10 @@ std::string ControlText(HWND control) {
 }  // namespace
 
 bool RequirePassword(const SetupContext& context) {
-    TfRequirePass form(context, GetPasswordHint(context));
+    TfRequirePass form(context, StoredValueOrTold(context, GetPasswordHint(context)));
     if (form.ShowModal() != IDOK || form.Entry().empty()) return false;
     // Read only now, after the dialog closed.
-    if (form.Entry() == GetSuperPassword(context)) return true;
+    if (form.Entry() == StoredValueOrTold(context, GetSuperPassword(context))) return true;
     TellFromPasswordDialog(context, "The password you have entered is incorrect.  Please try again.",
                            "Wrong password");
     return false;
@@ -71,16 +71,8 @@ INT_PTR TfRequirePass::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORBTN:
             return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
-        case WM_CTLCOLORSTATIC: {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            if (reinterpret_cast<HWND>(lParam) == pnlHint_) {
-                SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-            }
-            SetBkMode(dc, TRANSPARENT);
-            if (reinterpret_cast<HWND>(lParam) == lblForgot_) SetTextColor(dc, RGB(0, 0, 255));
-            return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
-        }
+        case WM_CTLCOLORSTATIC:
+            return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (item->CtlID != kImage1Id) return FALSE;
@@ -94,21 +86,37 @@ INT_PTR TfRequirePass::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetWindowLongPtrA(handle_, DWLP_MSGRESULT, TRUE);
             return TRUE;
         case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case IDOK:
-                    entry_ = ControlText(edPass_);
-                    EndDialog(handle_, IDOK);
-                    return TRUE;
-                case IDCANCEL:
-                    EndDialog(handle_, IDCANCEL);
-                    return TRUE;
-                case kLblForgotId:
-                    if (HIWORD(wParam) == STN_CLICKED) lblForgotClick();
-                    return TRUE;
-            }
-            return FALSE;
+            return Command(wParam);
         case WM_CLOSE:
             EndDialog(handle_, IDCANCEL);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// The hint's panel on the button face; the other labels on white, the link blue.
+INT_PTR TfRequirePass::ColourStatic(HDC dc, HWND control) const {
+    if (control == pnlHint_) {
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    SetBkMode(dc, TRANSPARENT);
+    if (control == lblForgot_) SetTextColor(dc, RGB(0, 0, 255));
+    return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+}
+
+// OK keeps the entry; OK and Cancel close the dialog; the link runs the delivery.
+INT_PTR TfRequirePass::Command(WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+        case IDOK:
+            entry_ = ControlText(edPass_);
+            EndDialog(handle_, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(handle_, IDCANCEL);
+            return TRUE;
+        case kLblForgotId:
+            if (HIWORD(wParam) == STN_CLICKED) lblForgotClick();
             return TRUE;
     }
     return FALSE;

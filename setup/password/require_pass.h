@@ -29,6 +29,8 @@ private:
     template <typename Form>
     friend INT_PTR CALLBACK FormDialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ColourStatic(HDC dc, HWND control) const;
+    INT_PTR Command(WPARAM wParam);
     void CreateControls();
     void lblForgotClick();
 

@@ -15,7 +15,7 @@ constexpr int kClientHeight = 111;
 }  // namespace
 
 bool SendPassword(const SetupContext& context, HWND owner) {
-    const std::string address = GetSupervisorMail(context);
+    const std::string address = StoredValueOrTold(context, GetSupervisorMail(context));
     if (address.empty()) {
         TellFromPasswordDialog(context, "EMail address is not set!", "Error");
         return false;
@@ -25,10 +25,9 @@ bool SendPassword(const SetupContext& context, HWND owner) {
     if (form.ShowModal(owner) != IDOK) return false;
 
     // No stored password and no fallback: there is nothing true to send.
-    const std::string password = GetSuperPassword(context);
-    std::string reply;
+    const std::string password = StoredValueOrTold(context, GetSuperPassword(context));
     if (!password.empty() &&
-        PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, password), reply))
+        PostForm(context, PasswordServerAddress(context), ComposePasswordDeliveryBody(address, password)))
         TellFromPasswordDialog(context, "Your password has been sent!", "Information!");
     else
         TellFromPasswordDialog(context, "Error sending your password!", "Error!");

@@ -126,7 +126,6 @@ TEST(TCryptoAPI, FinalRestartsTheKeyStreamAndOtherwiseGoesOn) {
 
 TEST(TCryptoAPI, WithoutKeyNothingIsDecrypted) {
     TCryptoAPI crypto(CALG_RC4);
-    EXPECT_FALSE(crypto.KeyReady());
     EXPECT_EQ(crypto.Decrypt("abc"), "");
     std::string data = "abc";
     EXPECT_FALSE(crypto.EncryptBytes(data.data(), data.size(), true));
@@ -143,7 +142,6 @@ TEST(TCryptoAPI, ANewKeyReplacesTheOldOne) {
 TEST(TCryptoAPI, AKeyOfAnAlgorithmTheProviderLacksIsNotReady) {
     TCryptoAPI crypto(0x6666);  // no such algorithm
     EXPECT_FALSE(crypto.SetKey("ABC"));
-    EXPECT_FALSE(crypto.KeyReady());
     EXPECT_EQ(crypto.Decrypt("abc"), "");
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "command_line.h"
+#include "job_switches.h"
 
 namespace {
 
@@ -38,30 +39,9 @@ TEST(SplitCommandLine, StopsAtAnEmbeddedZeroByte) {
     EXPECT_EQ(SplitCommandLine(std::string_view("p a\0b", 5)), (Args{"p", "a"}));
 }
 
-TEST(ArgumentsHaveSwitch, IsExactAndIgnoresArgumentZero) {
-    const Args args = {"-prompt", "-df", "-prompt2", "x", "-NoCopy"};
-    EXPECT_FALSE(ArgumentsHaveSwitch(args, "-prompt"));  // argument 0 is never looked at
-    EXPECT_TRUE(ArgumentsHaveSwitch(args, "-df"));
-    EXPECT_TRUE(ArgumentsHaveSwitch(args, "x"));
-    EXPECT_FALSE(ArgumentsHaveSwitch(args, "-nocopy"));  // case counts
-    EXPECT_FALSE(ArgumentsHaveSwitch(args, "-prompt2 "));
-    EXPECT_FALSE(ArgumentsHaveSwitch(args, ""));
-    EXPECT_FALSE(ArgumentsHaveSwitch({}, "-df"));
-}
-
-TEST(ArgumentAfterSwitch, TakesTheArgumentAfterTheFirstSwitchFromTheGivenPosition) {
-    const Args args = {"-log", "u.exe", "-df", "-log", "C:\\a.log", "-log", "C:\\b.log"};
-    EXPECT_EQ(ArgumentAfterSwitch(args, 3, "-log"), "C:\\a.log");
-    EXPECT_EQ(ArgumentAfterSwitch(args, 0, "-log"), "u.exe");
-    EXPECT_EQ(ArgumentAfterSwitch(args, 5, "-log"), "C:\\b.log");
-    EXPECT_EQ(ArgumentAfterSwitch(args, 6, "-log"), "");                             // nothing after it
-    EXPECT_EQ(ArgumentAfterSwitch(Args{"u", "-df", "-LOG", "x"}, 2, "-log"), "");     // case counts
-    EXPECT_EQ(ArgumentAfterSwitch({}, 3, "-log"), "");
-}
-
 // The deferred-deletion entry's command, split again as the -df job splits its
 // own command line: the folder is argument 2, the log file follows -log, and
-// nothing else appears as a switch.
+// nothing else appears, as a switch or as an unknown argument.
 TEST(ComposeDeferredDeleteCommand, SplitsBackIntoItsParts) {
     const struct {
         const char* copy;
@@ -84,9 +64,11 @@ TEST(ComposeDeferredDeleteCommand, SplitsBackIntoItsParts) {
         EXPECT_EQ(args[0], c.copy);
         EXPECT_EQ(args[1], "-df");
         EXPECT_EQ(args[2], c.folder);
-        EXPECT_EQ(ArgumentAfterSwitch(args, 3, "-log"), c.logFile);
+        const JobSwitches switches = ReadJobSwitches(Job::DeleteFolder, args);
+        EXPECT_EQ(switches.log, c.logFile);
         EXPECT_EQ(args.size(), *c.logFile ? 5u : 3u);
-        EXPECT_FALSE(ArgumentsHaveSwitch(args, "-prompt")) << command;
+        EXPECT_FALSE(switches.prompt) << command;
+        EXPECT_EQ(switches.unknown, Args{}) << command;
     }
 }
 

@@ -57,6 +57,32 @@ TEST(SplitFormUrl, FollowsTheUrlRules) {
     for (const auto& c : cases) ExpectTarget(SplitFormUrl(c.address), c);
 }
 
+TEST(TargetRefusal, RefusesPortsBeyond16BitsAndControlCharacters) {
+    const struct {
+        const char* address;
+        const char* refusal;  // "" : the request may go
+    } cases[] = {
+        {"http://h:65535/u", ""},
+        {"http://h:0/u", ""},
+        {"http://h/caf\xe9?x=%0D", ""},  // bytes of the code page and escapes are the server's business
+        {"http://h:65536/u", "the port is outside 0 to 65535"},
+        {"http://h:65981/u", "the port is outside 0 to 65535"},     // 16 bits of it would be port 445
+        {"http://h:99999999/u", "the port is outside 0 to 65535"},  // and of this 57599
+        {"http://h:-1/u", "the port is outside 0 to 65535"},
+        {"http://h/u\r\nX-Injected: 1", "the path holds a control character"},
+        {"http://h/u\nGET /x", "the path holds a control character"},
+        {"http://h/u\tv", "the path holds a control character"},
+        {"http://h/u\x7f", "the path holds a control character"},
+        {"http://h\r\nX: 1/u", "the host holds a control character"},
+        {"http://h\x01x/u", "the host holds a control character"},
+    };
+    for (const auto& c : cases) {
+        const std::string address = c.address;
+        EXPECT_EQ(std::string(TargetRefusal(SplitEventAddress(address))), c.refusal) << address;
+        EXPECT_EQ(std::string(TargetRefusal(SplitFormUrl(address))), c.refusal) << address;
+    }
+}
+
 TEST(ParseWholeDecimal, AcceptsOnlyASignAndDigits) {
     EXPECT_EQ(ParseWholeDecimal("200", -1), 200);
     EXPECT_EQ(ParseWholeDecimal("-7", 80), -7);

@@ -114,8 +114,9 @@ void RemoveSamplePackageInstall() {
     DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);
     DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
     DeleteRegTree(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey);
-    DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)));
-    DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}");  // the scanner module
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other toolbar's marker is in it
+    DeleteRegTree(HKEY_CLASSES_ROOT, kToolbarClassKey);
+    DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClassKey);
     DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
     RemoveTree(kInstallFolder);
     RemoveTree(CommonFilesFolder() + "scanner");

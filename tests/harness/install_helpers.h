@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "class_id.h"
 #include "harness.h"
 #include "started_programs.h"
 
@@ -20,6 +21,13 @@ inline constexpr char kBaseKey[] = "Software\\SampleBar";
 inline constexpr char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SampleBar";
 inline constexpr char kRunOnceKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 inline const std::string kInstallFolder = ProgramFilesFolder() + "SampleBar\\";
+// The toolbar's class key under HKCR, derived from the module key, which the
+// main module's registration makes; and the shared scanner's, which the
+// scanner module's registration fills.
+inline const std::string kToolbarClassKey = "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey));
+inline constexpr char kScannerClassKey[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
+// What the uninstall reports: the uninstall event and the event address's fetch.
+inline constexpr size_t kUninstallReports = 2;
 // What a full install puts into the install folder, as ListTree lists it.
 inline const std::vector<std::string> kInstalledFiles = {
     "Cache\\",       "Cache\\BundleHelper.dll", "Cache\\SampleHelper.dll", "Cache\\bundle.cfg", "Cache\\logo.ico",

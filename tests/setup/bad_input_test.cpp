@@ -25,6 +25,7 @@
 #include "win32/handles.h"
 
 using namespace harness;
+using harness::sample_package::kUninstallReports;
 
 namespace {
 
@@ -737,10 +738,11 @@ TEST_F(BadInput, ReportServersThatRefuseStallOrFloodNeverHoldTheUninstall) {
         {"refused", true, {}, 20000, 0, false},
         // A reply without a status line is an HTTP/0.9 reply to WinINet, status 200.
         {"garbage instead of a reply", false, {ReplyKind::Garbage, 0, std::string("\0\xff\x01 no HTTP here\r\n\r\n", 22)},
-         20000, 2, true},
-        {"a body without end, 200", false, {ReplyKind::EndlessBody, 200, ""}, 30000, 2, true},
-        {"a body without end, 404", false, {ReplyKind::EndlessBody, 404, ""}, 30000, 2, false},
-        {"a 3 MB body, 200", false, {ReplyKind::Answer, 200, std::string(3 * 1024 * 1024, 'b')}, 30000, 2, true},
+         20000, kUninstallReports, true},
+        {"a body without end, 200", false, {ReplyKind::EndlessBody, 200, ""}, 30000, kUninstallReports, true},
+        {"a body without end, 404", false, {ReplyKind::EndlessBody, 404, ""}, 30000, kUninstallReports, false},
+        {"a 3 MB body, 200", false, {ReplyKind::Answer, 200, std::string(3 * 1024 * 1024, 'b')}, 30000, kUninstallReports,
+         true},
         // The POST waits out the reports' budget, which leaves nothing for the
         // GET; the rest of the run takes seconds.
         {"no answer at all", false, {ReplyKind::NeverAnswer, 0, ""}, kReportsBudgetMs + 15000, 1, false},

@@ -172,7 +172,7 @@ TEST(ToolbarModules, AModuleThatNeedsADllBesideItRegisters) {
     EXPECT_EQ(plain, nullptr);
     if (plain) FreeLibrary(plain);
     EXPECT_TRUE(RegisterModule(folder + "NeedsNeighbour.dll"));
-    EXPECT_TRUE(UnregisterModule(folder + "NeedsNeighbour.dll"));
+    EXPECT_TRUE(UnregisterModuleIfPresent(folder + "NeedsNeighbour.dll").outcome);
     RemoveTree(folder);
 }
 

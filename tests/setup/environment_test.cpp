@@ -42,7 +42,9 @@ TEST(LoadEnvironment, FillsTheSetupContextFromToolbarIni) {
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
     SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "CommonFilesDir", "C:\\Program Files\\Common Files");
     std::string folder = PrepareProgramFolder("[Main]\r\nmodulekey=SampleBar\r\nBarName=Sample Bar\r\n");
-    const std::optional<SetupContext> context = LoadEnvironment(CommandLine{{folder + "uninstall.exe", "-x", "-prompt"}});
+    const CommandLine commandLine{{folder + "uninstall.exe", "-uninstall", "-prompt"}};
+    const std::optional<SetupContext> context =
+        LoadEnvironment(commandLine, {Speech::Shown, ReadJobSwitches(Job::Uninstall, commandLine.arguments)});
     ASSERT_TRUE(context);
     EXPECT_EQ(context->programFolder, folder);
     EXPECT_EQ(context->programFileName, "uninstall.exe");
@@ -55,9 +57,8 @@ TEST(LoadEnvironment, FillsTheSetupContextFromToolbarIni) {
     EXPECT_EQ(InstallCacheFolder(*context), "C:\\Program Files\\SampleBar\\Cache\\");
     EXPECT_EQ(ProgramCacheFolder(*context), folder + "Cache\\");
     EXPECT_EQ(StoredValuePassPhrase(*context), "SAMPLEBAR");
-    EXPECT_TRUE(HasSwitch(*context, "-prompt"));
-    EXPECT_FALSE(HasSwitch(*context, "-nocopy"));
-    ReleaseEnvironment(*context);
+    EXPECT_TRUE(context->switches.prompt);
+    EXPECT_FALSE(context->switches.noPage);
 }
 
 TEST(LoadEnvironment, RefusesAMissingOrIncompleteToolbarIni) {

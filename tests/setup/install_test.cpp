@@ -20,7 +20,6 @@ namespace {
 const std::string kCurrentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
 const std::string kRunOnce = kCurrentVersion + "\\RunOnce";
 const std::string kUninstallKeys = kCurrentVersion + "\\Uninstall\\";
-const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const std::string kScannerFolder = CommonFilesFolder() + "scanner\\";
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
 const std::string kPage = "http://www.example.test/installed.html";
@@ -163,7 +162,7 @@ protected:
         DeleteRegTree(HKEY_CLASSES_ROOT, ClassKey(key_));
         DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key_);
         RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
-        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
+        DeleteRegTree(HKEY_CLASSES_ROOT, sample_package::kScannerClassKey);
         RemoveTree(kScannerFolder);
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
     }
@@ -259,7 +258,8 @@ TEST_F(InstallTest, CleanInstallPutsEverythingInPlace) {
     // from the package, the scanner from Common Files with this key's marker.
     EXPECT_EQ(Marker("SampleHelper.dll"), folder + "Cache\\SampleHelper.dll");
     EXPECT_EQ(Marker("BundleHelper.dll"), package + "Cache\\BundleHelper.dll");
-    EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, kScannerClass + "\\InprocServer32", ""), kScannerFolder + "tivra.dll");
+    EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, std::string(sample_package::kScannerClassKey) + "\\InprocServer32", ""),
+              kScannerFolder + "tivra.dll");
     EXPECT_EQ(StoredString(HKEY_CLASSES_ROOT, "tivra\\" + key_, ""), kScannerFolder + "tivra.dll");
     EXPECT_EQ(ReadFileBytes(kScannerFolder + "tivra.dll"), ReadFileBytes(package + "tivra.dll"));
     // The page went to the browser program alone: -nohome is not passed on.
@@ -474,6 +474,8 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
          [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
         {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
+        // A scanner registered without its marker would never be unregistered:
+        // the registration is undone.
         {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {},
          [](Footprint& f) { f.scannerInstalled = false; }},
         // A pending deletion that stays would remove this install at the next

@@ -2,6 +2,11 @@
 // next system start, when Windows runs the deferred deletion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <set>
+
 #include "stored_form.h"
 #include "harness.h"
 #include "install_helpers.h"
@@ -105,6 +110,88 @@ TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
     EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
     EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
     EXPECT_TRUE(FolderExists(CommonFilesFolder()));
+}
+
+// The lines of `text`, without their ends ("\r\n" or "\n").
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What the prefix holds: every key and value of HKLM and HKCU, as the system's
+// reg.exe exports them ("HKEY_...\\key" and "HKEY_...\\key: value line"), and
+// every path on drive C outside the Windows folder and `exceptFolder`.
+std::set<std::string> PrefixContents(const std::string& exceptFolder) {
+    std::set<std::string> contents;
+    MakeFolders(exceptFolder);
+    for (const char* root : {"HKLM", "HKCU"}) {
+        const std::string file = exceptFolder + root + ".reg";
+        const RunResult exported = RunProgram("C:\\windows\\system32\\reg.exe export " + std::string(root) + " " +
+                                                  Quote(file) + " /y", nullptr, 120000);
+        EXPECT_TRUE(exported.started && !exported.timedOut && exported.exitCode == 0) << root;
+        const std::string bytes = ReadFileBytes(file).value_or("");
+        // UTF-16 with its byte-order mark; a value may go on over lines ending in "\\".
+        std::wstring text(bytes.size() / 2, L'\0');
+        memcpy(text.data(), bytes.data(), text.size() * 2);
+        std::string key;
+        std::string line;
+        for (const std::string& raw : SplitLines(Utf8(text))) {
+            line += raw;
+            if (!line.empty() && line.back() == '\\') {
+                line.pop_back();
+                continue;
+            }
+            if (line.size() > 2 && line.front() == '[') {
+                key = line.substr(1, line.size() - 2);
+                contents.insert(key);
+            } else if (!line.empty() && line.front() != '\xEF' && line.rfind("Windows Registry", 0) != 0) {
+                contents.insert(key + ": " + line);
+            }
+            line.clear();
+        }
+    }
+    for (const std::string& path : ListTree("C:\\"))
+        if (path.rfind("windows\\", 0) != 0 && ("C:\\" + path).rfind(exceptFolder, 0) != 0)
+            contents.insert("C:\\" + path);
+    return contents;
+}
+
+std::vector<std::string> Without(const std::set<std::string>& these, const std::set<std::string>& those) {
+    std::vector<std::string> rest;
+    std::set_difference(these.begin(), these.end(), those.begin(), those.end(), std::back_inserter(rest));
+    return rest;
+}
+
+// Install, uninstall from the list of installed programs and two starts leave
+// the registry and the disk as they were, but for what the toolbar's own
+// HKLM base key keeps (the parent's password, which the toolbar wrote), and
+// the key of the fixture modules' own registration marks.
+TEST_F(Lifecycle, AWholeLifeLeavesThePrefixAsItWas) {
+    const std::string snapshots = "C:\\lifecycle-snapshots\\";
+    const std::string fixtureMarks = "HKEY_CURRENT_USER\\Software\\KestrovaFixture";
+    const std::string base = std::string("HKEY_LOCAL_MACHINE\\") + kBaseKey;
+    Restart();
+    const std::set<std::string> before = PrefixContents(snapshots);
+    Install();
+    Uninstall();
+    Restart();
+    Restart();
+    const std::set<std::string> after = PrefixContents(snapshots);
+    EXPECT_EQ(Without(before, after), std::vector<std::string>{});
+    std::vector<std::string> added = Without(after, before);
+    std::erase_if(added, [&](const std::string& entry) { return entry.rfind(fixtureMarks, 0) == 0; });
+    EXPECT_EQ(added, (std::vector<std::string>{base, base + "\\Options",
+                                               base + "\\Options: \"SuperPass\"=\"" + StoredValue(kPassword) + "\""}));
+    RemoveTree(snapshots);
 }
 
 // A REG_SZ value as UTF-8, read through the wide-character function; "" when absent.
@@ -236,7 +323,7 @@ TEST_F(Lifecycle, AnUpgradeWhileTheBrowserRunsFromAReadOnlyPackageStaysRemovable
     for (const std::string& entry : ListTree(package_))
         if (entry.back() != '\\') SetFileAttributesA((package_ + entry).c_str(), FILE_ATTRIBUTE_READONLY);
     const std::string installed = kInstallFolder;
-    const std::string classKey = "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)) + "\\InprocServer32";
+    const std::string classKey = kToolbarClassKey + "\\InprocServer32";
     const auto dllName = [&] {
         char name[256] = {};
         GetPrivateProfileStringA("Main", "DllName", "", name, sizeof name, (installed + "toolbar.ini").c_str());

@@ -121,7 +121,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         }, 90000);
         ASSERT_TRUE(uninstall.started && !uninstall.timedOut);
         ASSERT_EQ(uninstall.dialogs.size(), 2u);  // the password, then the confirmation
-        ASSERT_TRUE(server.WaitForRequests(2, 5000));
+        ASSERT_TRUE(server.WaitForRequests(kUninstallReports, 5000));
     }
     // The -df job at the next start learns the log file from its command line.
     EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),

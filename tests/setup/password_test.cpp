@@ -633,14 +633,11 @@ TEST_F(PasswordDialogs, OutcomeMessageFollowsTheStatus) {
 
 // ---- the form POST -----------------------------------------------------------
 
-TEST_F(PasswordDialogs, PostFormReadsTheReplyWhateverTheStatus) {
-    std::string reply = "left over";
+TEST_F(PasswordDialogs, PostFormSucceedsByItsStatusWhateverTheReply) {
     server_.recorder.SetReply({ReplyKind::Answer, 404, "not here"});
-    EXPECT_FALSE(PostForm(context_, "http://p.example.test/send?x=1&y=2", "a=b", reply));
-    EXPECT_EQ(reply, "not here");
+    EXPECT_FALSE(PostForm(context_, "http://p.example.test/send?x=1&y=2", "a=b"));
     server_.recorder.SetReply({ReplyKind::Answer, 200, std::string(20000, 'r')});
-    EXPECT_TRUE(PostForm(context_, "http://p.example.test:81/send", "a=b", reply));
-    EXPECT_EQ(reply, std::string(20000, 'r'));
+    EXPECT_TRUE(PostForm(context_, "http://p.example.test:81/send", "a=b"));
     const auto requests = server_.recorder.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].requestLine, "POST http://p.example.test:80/send?x=1&y=2 HTTP/1.0");  // query kept
@@ -655,8 +652,7 @@ TEST_F(PasswordDialogs, PostFormSchemeAndPortRules) {
     };
     for (const auto& [url, expectedStart] : cases) {
         server_.recorder.ClearRequests();
-        std::string reply;
-        EXPECT_TRUE(PostForm(context_, url, "a=b", reply)) << url;
+        EXPECT_TRUE(PostForm(context_, url, "a=b")) << url;
         const auto requests = server_.recorder.Requests();
         ASSERT_EQ(requests.size(), 1u) << url;
         EXPECT_EQ(requests[0].requestLine, expectedStart) << url;
@@ -666,8 +662,7 @@ TEST_F(PasswordDialogs, PostFormSchemeAndPortRules) {
 TEST_F(PasswordDialogs, SecurePostFormSpeaksTlsAndKeepsCertificateChecks) {
     ProxyThrough direct(0);
     HttpRecorder plainServer;  // speaks no TLS: the handshake cannot succeed
-    std::string reply;
-    EXPECT_FALSE(PostForm(context_, "https://127.0.0.1:" + std::to_string(plainServer.Port()) + "/send", "a=b", reply));
+    EXPECT_FALSE(PostForm(context_, "https://127.0.0.1:" + std::to_string(plainServer.Port()) + "/send", "a=b"));
     const auto requests = plainServer.Requests();
     ASSERT_GE(requests.size(), 1u);  // Wine tries the handshake more than once
     for (const HttpRequest& request : requests) {
@@ -698,9 +693,8 @@ TEST_F(PasswordDialogs, PostFormEndsWithinItsBoundWhateverTheNetworkDoes) {
         HttpRecorder server;
         server.SetReply(c.reply);
         ProxyThrough proxy(c.connects ? server.Port() : unconnectable.Port());
-        std::string reply;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(PostForm(context_, "http://p.example.test/send", "a=b", reply));
+        EXPECT_FALSE(PostForm(context_, "http://p.example.test/send", "a=b"));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::milliseconds(kPasswordDeliveryMs + 1000));
         EXPECT_GT(took, std::chrono::milliseconds(kPasswordDeliveryMs - 1000)) << "the server did not hold it";

@@ -21,8 +21,7 @@ using namespace harness;
 
 namespace {
 
-const std::string kScannerClass = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
-const std::string kScannerServer = kScannerClass + "\\InprocServer32";
+const std::string kScannerServer = std::string(sample_package::kScannerClassKey) + "\\InprocServer32";
 const std::string kScannerFolder = CommonFilesFolder() + "scanner\\";
 const std::string kScannerTarget = kScannerFolder + "tivra.dll";
 const std::string kMarkers = "Software\\KestrovaFixture\\Registered";
@@ -85,7 +84,7 @@ TEST(RunHiddenAndWait, AProgramThatCannotStartFailsAtOnceWithTheSystemsError) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// ---- RegisterModule and UnregisterModule -------------------------------------------
+// ---- RegisterModule and UnregisterModuleIfPresent ------------------------------------
 
 class ModuleEntryPoints : public ::testing::Test {
 protected:
@@ -133,7 +132,7 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
         }
 
         SetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", "", path_);
-        const Outcome unregistered = UnregisterModule(path_);
+        const Outcome unregistered = UnregisterModuleIfPresent(path_).outcome;
         EXPECT_EQ(unregistered.Succeeded(), c.succeeds);
         EXPECT_EQ(unregistered.Error(), c.error);
         EXPECT_FALSE(Loaded());
@@ -194,7 +193,7 @@ TEST_F(ModuleEntryPoints, AfterAnErrorInTheEntryPointTheProcessAndItsLocksStayUs
         // The same thread goes on: the next registration runs and succeeds.
         Behave("ok", "ok");
         EXPECT_TRUE(RegisterModule(path_));
-        EXPECT_TRUE(UnregisterModule(path_));
+        EXPECT_TRUE(UnregisterModuleIfPresent(path_).outcome);
     }
 }
 
@@ -232,11 +231,11 @@ TEST(EntryPointGuard, AnErrorOfAnotherThreadGoesToTheFilterSetBefore) {
 
 TEST_F(ModuleEntryPoints, FailWithoutAModuleOrAnEntryPoint) {
     EXPECT_FALSE(RegisterModule(folder_ + "absent.dll"));
-    EXPECT_FALSE(UnregisterModule(folder_ + "absent.dll"));
+    EXPECT_FALSE(UnregisterModuleIfPresent(folder_ + "absent.dll").outcome);
     EXPECT_FALSE(RegisterModule(folder_));  // a folder
     // A module without the entry points loads, but is no registration.
     EXPECT_FALSE(RegisterModule("kernel32.dll"));
-    EXPECT_FALSE(UnregisterModule("kernel32.dll"));
+    EXPECT_EQ(UnregisterModuleIfPresent("C:\\windows\\system32\\kernel32.dll").result, Unregistration::CannotLoad);
 }
 
 // ---- GetFileVersionText --------------------------------------------------------------
@@ -384,7 +383,7 @@ protected:
         RemoveTree(context_.programFolder);
     }
     static void CleanUp() {
-        DeleteRegTree(HKEY_CLASSES_ROOT, kScannerClass);
+        DeleteRegTree(HKEY_CLASSES_ROOT, sample_package::kScannerClassKey);
         DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
         RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
         DeleteRegTree(HKEY_CURRENT_USER, "Software\\KestrovaFixture");
@@ -427,7 +426,7 @@ TEST_F(ScannerModule, ANewerRegisteredCopyStaysAndAnyOtherIsReplaced) {
         if (c.supplied) CopyFileOrFail(ScannerBuilt(*c.supplied), context_.installFolder + "Cache\\tivra.dll");
         {
             FailingModules failing(c.failRegistration ? "tivra.dll" : "");
-            InstallScannerModule(context_);
+            InstallScannerModule(job_);
         }
         EXPECT_EQ(GetFileVersionText(kScannerTarget), c.after);
         if (c.registers) {
@@ -444,7 +443,7 @@ TEST_F(ScannerModule, TheScannerFolderIsMadeWithItsParents) {
     const std::string common = context_.programFolder + "common\\deeper";  // no backslash at the end
     context_.commonFilesFolder = common;
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
-    InstallScannerModule(context_);
+    InstallScannerModule(job_);
     EXPECT_EQ(MarkerPath(), common + "\\scanner\\tivra.dll");
     EXPECT_EQ(GetFileVersionText(common + "\\scanner\\tivra.dll"), "2.0.0.1");
 }
@@ -453,7 +452,7 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
 
     // Registered by this key: registration, file and marker go.
-    InstallScannerModule(context_);
+    InstallScannerModule(job_);
     ASSERT_EQ(MarkerPath(), kScannerTarget);
     EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_FALSE(MarkerPath().has_value());
@@ -461,7 +460,7 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     EXPECT_FALSE(FileExists(kScannerTarget));
 
     // The unregistration fails: marker and file stay, for a later run to finish with.
-    InstallScannerModule(context_);
+    InstallScannerModule(job_);
     {
         FailingModules failing("tivra.dll");
         EXPECT_FALSE(UnregisterScannerModule(job_));
@@ -475,7 +474,7 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
 
     // A marker naming a file that is gone names nothing left to unregister:
     // it goes alone, and someone else's registration stays.
-    InstallScannerModule(context_);
+    InstallScannerModule(job_);
     SetRegString(HKEY_CLASSES_ROOT, "tivra\\KRegScanner", "", "C:\\gone\\tivra.dll");
     EXPECT_TRUE(UnregisterScannerModule(job_));
     EXPECT_FALSE(MarkerPath().has_value());
@@ -487,6 +486,52 @@ TEST_F(ScannerModule, UnregisteringRemovesTheMarkerOnlyOnceTheScannerIsUnregiste
     EXPECT_EQ(job_.leftovers, UnfinishedWork{});
     // Only the failed unregistration was left for a rerun.
     EXPECT_EQ(job_.unfinished, UnfinishedWork{"the unregistration of tivra.dll"});
+}
+
+// Without its marker no uninstall would ever unregister the scanner: a
+// registration whose marker cannot be written is undone, and one that was
+// there before the install stays as it was.
+TEST_F(ScannerModule, ARegistrationWithoutItsMarkerIsUndone) {
+    for (const bool registeredBefore : {false, true}) {
+        SCOPED_TRACE(registeredBefore ? "registered before" : "registered by this install");
+        CleanUp();
+        CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
+        if (registeredBefore) SetRegString(HKEY_CLASSES_ROOT, kScannerServer, "", "C:\\elsewhere\\tivra.dll");
+        {
+            const WriteRefusingKey refusing(HKEY_CLASSES_ROOT, "tivra\\KRegScanner");
+            EXPECT_FALSE(InstallScannerModule(job_));
+        }
+        EXPECT_FALSE(MarkerPath().has_value());
+        EXPECT_EQ(Registered(), registeredBefore ? std::optional<std::string>(kScannerTarget) : std::nullopt);
+        EXPECT_EQ(job_.unfinished, UnfinishedWork{});
+        // Once the marker can be written, the next install registers and marks it.
+        EXPECT_TRUE(InstallScannerModule(job_));
+        EXPECT_EQ(MarkerPath(), kScannerTarget);
+        EXPECT_EQ(Registered(), kScannerTarget);
+    }
+}
+
+// The scanner folder and HKCR tivra go with the last toolbar's marker, and
+// stay while another toolbar's marker names the scanner.
+TEST_F(ScannerModule, TheScannerFolderAndTheMarkersKeyGoWithTheLastMarker) {
+    const std::string other = "tivra\\KRegScannerOther";
+    for (const bool anotherToolbar : {false, true}) {
+        SCOPED_TRACE(anotherToolbar ? "another toolbar's marker" : "the last marker");
+        CleanUp();
+        CopyFileOrFail(ScannerBuilt("2.0.0.1"), context_.installFolder + "Cache\\tivra.dll");
+        ASSERT_TRUE(InstallScannerModule(job_));
+        if (anotherToolbar) SetRegString(HKEY_CLASSES_ROOT, other, "", kScannerTarget);
+        EXPECT_TRUE(UnregisterScannerModule(job_));
+        EXPECT_FALSE(MarkerPath().has_value());
+        EXPECT_FALSE(FileExists(kScannerTarget));
+        EXPECT_EQ(FolderExists(kScannerFolder), anotherToolbar);
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, "tivra"), anotherToolbar);
+        EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, other, ""),
+                  anotherToolbar ? std::optional<std::string>(kScannerTarget) : std::nullopt);
+        DeleteRegTree(HKEY_CLASSES_ROOT, other);
+    }
+    EXPECT_EQ(job_.leftovers, UnfinishedWork{});
+    EXPECT_EQ(job_.unfinished, UnfinishedWork{});
 }
 
 // ---- folders ---------------------------------------------------------------------------

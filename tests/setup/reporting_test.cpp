@@ -3,6 +3,7 @@
 // local recording server reached by any host name through the user's proxy
 // setting; the time they share, in process and in the whole uninstall.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <chrono>
 #include <iostream>
@@ -14,7 +15,9 @@
 #include "http_recorder.h"
 #include "http_client.h"
 #include "install_helpers.h"
+#include "log_reader.h"
 #include "reporting.h"
+#include "system_records.h"
 #include "stored_form.h"
 
 using namespace harness;
@@ -43,17 +46,8 @@ protected:
     }
     void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, kBaseKey); }
 
-    // The record built now, with the date stamp it should carry (the clock may
-    // pass midnight during the call: either date is accepted).
-    static void ExpectRecord(const std::string& expectedWithDate, const std::string& record) {
-        const std::string before = FormatDateStamp(SystemUtcMoment());
-        const std::string after = FormatDateStamp(SystemUtcMoment());
-        const auto with = [&](const std::string& date) {
-            std::string text = expectedWithDate;
-            return text.replace(text.find("DATE"), 4, date);
-        };
-        EXPECT_TRUE(record == with(before) || record == with(after)) << record;
-    }
+    // The last second of a year: each field of the date differs from the next moment's.
+    static constexpr UtcMoment kYearsEnd{2024, 12, 31, 23, 59, 59};
 
     // How the two reports went under one budget, the server answering each as
     // told, and how long they took together.
@@ -78,19 +72,14 @@ protected:
     SetupContext context_;
 };
 
-TEST_F(Reporting, StampsFollowTheSystemClockInUtc) {
-    const UtcMoment before = SystemUtcMoment();
-    const std::string date = UtcDateStamp();
-    const std::string time = UtcTimeStamp();
-    const UtcMoment after = SystemUtcMoment();
-    EXPECT_TRUE(date == FormatDateStamp(before) || date == FormatDateStamp(after)) << date;
-    EXPECT_TRUE(time == FormatTimeStamp(before) || time == FormatTimeStamp(after)) << time;
-    EXPECT_EQ(date.size(), 8u);
-    EXPECT_EQ(time.size(), 6u);
+TEST_F(Reporting, DoneTellsTheDateAndTimeOfOneMoment) {
+    EXPECT_TRUE(WriteUninstallEventDone(context_, kYearsEnd));
+    EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Done"),
+              "20241231235959");
 }
 
 TEST_F(Reporting, StatRecordWithEveryValueMissing) {
-    ExpectRecord("0^^^DATE^ ^^^KestrovaReport^_~", BuildStatRecord(context_));
+    EXPECT_EQ(BuildStatRecord(context_, kYearsEnd), "0^^^20241231^ ^^^KestrovaReport^_~");
 }
 
 TEST_F(Reporting, StatRecordTakesEachValueFromItsKeyUnchanged) {
@@ -103,12 +92,13 @@ TEST_F(Reporting, StatRecordTakesEachValueFromItsKeyUnchanged) {
     SetRegString(HKEY_CURRENT_USER, kBaseKey, "ClientID", "c%41");
     // Values under the wrong key, or not plain strings, are not taken.
     SetRegString(HKEY_CURRENT_USER, kBaseKey, "Agent", "wrong key");
-    ExpectRecord("0^id 7&x=1^bar+9^DATE^Mozilla/5.0 (Windows) Windows 7^en-US^2.1.0^KestrovaReport^c%41~",
-                 BuildStatRecord(context_));
+    EXPECT_EQ(BuildStatRecord(context_, kYearsEnd),
+              "0^id 7&x=1^bar+9^20241231^Mozilla/5.0 (Windows) Windows 7^en-US^2.1.0^KestrovaReport^c%41~");
 
     SetRegString(HKEY_CURRENT_USER, kStatKey, "OS", "Windows 7", REG_EXPAND_SZ);
     SetRegDword(HKEY_CURRENT_USER, kBaseKey, "ClientID", 5);
-    ExpectRecord("0^id 7&x=1^bar+9^DATE^Mozilla/5.0 (Windows) ^en-US^2.1.0^KestrovaReport^_~", BuildStatRecord(context_));
+    EXPECT_EQ(BuildStatRecord(context_, kYearsEnd),
+              "0^id 7&x=1^bar+9^20241231^Mozilla/5.0 (Windows) ^en-US^2.1.0^KestrovaReport^_~");
 }
 
 TEST_F(Reporting, UninstallEventGoesOutAsAnHttp10FormPostUnencoded) {
@@ -184,6 +174,63 @@ TEST_F(Reporting, EventAddressIsFetchedAsPlainHttpWithTheTormellAgent) {
         EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
         EXPECT_EQ(requests[0].body, "");
     }
+}
+
+// An address whose port the platform's 16 bits cannot hold (it would reach
+// another port) or that holds a line end (it would add lines to the request)
+// is not used: nothing is sent, and the log says why.
+TEST_F(Reporting, AnAddressThatWouldGoElsewhereOrChangeTheRequestIsNotUsed) {
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    const std::string folder = FreshFolder("KReportRefusal");
+    context_.logFile = folder + "setup.log";
+    context_.commandLine.arguments = {"uninstall.exe", "-uninstall"};
+    const struct {
+        const char* what;
+        std::string host;
+        std::string url;
+        std::vector<Expected> logged;
+    } cases[] = {
+        {"ports of 17 bits and more", "",
+         "http://events.example.test:" + std::to_string(65536 + 445) + "/u",
+         {{"-uninstall", "event address", "GET http://events.example.test:65981",
+           "not sent: the port is outside 0 to 65535"}}},
+        {"a port of 27 bits", "", "http://events.example.test:99999999/u",
+         {{"-uninstall", "event address", "", "not sent: the port is outside 0 to 65535"}}},
+        {"line ends in the event address and the statistics host", "stats.example.test\r\nX-Injected: 1",
+         "http://events.example.test/u\r\nX-Injected: 1",
+         {{"-uninstall", "uninstall event", "", "not sent: the host holds a control character"},
+          {"-uninstall", "event address", "", "not sent: the path holds a control character"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(context_.logFile.c_str());
+        server.ClearRequests();
+        DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
+        SetRegString(HKEY_CURRENT_USER, kStatKey, "Host", c.host);
+        SetRegString(HKEY_CURRENT_USER, kStatKey, "Path", "/stat/event.php");
+        SetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Url", c.url);
+        ReportUninstall(context_);
+        EXPECT_EQ(server.Requests().size(), 0u);
+        ExpectInOrder(ReadLog(context_.logFile), c.logged);
+        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Done"));
+    }
+    RemoveTree(folder);
+}
+
+// No answer stays in the user's web cache: no trace of the toolbar's reports,
+// nor of where they went, after the uninstall.
+TEST_F(Reporting, NoAnswerIsKeptInTheWebCache) {
+    char cache[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_INTERNET_CACHE, nullptr, 0, cache), S_OK);
+    const std::vector<std::string> before = ListTree(cache);
+    HttpRecorder server;
+    ProxyThrough proxy(server.Port());
+    const HttpReply cacheable{ReplyKind::Answer, 200, "a reply the cache would keep"};
+    const BothReports reports = SendBothReports(server, cacheable, cacheable, kReportsBudgetMs);
+    EXPECT_TRUE(reports.posted);
+    EXPECT_TRUE(reports.get.succeeded);
+    EXPECT_EQ(ListTree(cache), before) << cache;
 }
 
 TEST_F(Reporting, ServerThatIsDownOrClosesFailsAtOnce) {

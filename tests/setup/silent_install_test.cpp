@@ -27,8 +27,6 @@ const char kInstallPrompt[] = "Install the Sample Bar?";
 const char kAlreadyPrompt[] = "Sample Bar is installed already. Install again?";
 const char kNotShown[] = "not shown: silent install";
 
-std::string ClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
-
 void SetIni(const std::string& package, const char* section, const char* key, const char* value) {
     const std::string ini = package + "toolbar.ini";
     WritePrivateProfileStringA(section, key, value, ini.c_str());
@@ -50,8 +48,8 @@ std::vector<std::string> Footprint() {
     const std::pair<HKEY, std::string> keys[] = {
         {HKEY_CURRENT_USER, kBaseKey},
         {HKEY_LOCAL_MACHINE, kUninstallEntry},
-        {HKEY_CLASSES_ROOT, ClassKey()},
-        {HKEY_CLASSES_ROOT, ClassKey() + "\\InprocServer32"},
+        {HKEY_CLASSES_ROOT, kToolbarClassKey},
+        {HKEY_CLASSES_ROOT, kToolbarClassKey + "\\InprocServer32"},
         {HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey},
         {HKEY_CURRENT_USER, kMarkers},
     };
@@ -139,7 +137,7 @@ TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnswer
         SetIni(package_, "Main", "InstallPrompt", kInstallPrompt);
         SetIni(package_, "Main", "AlreadyPrompt", kAlreadyPrompt);
         // An earlier install of the same version: its class key and InsVer.
-        SetRegString(HKEY_CLASSES_ROOT, ClassKey(), "", "earlier install");
+        SetRegString(HKEY_CLASSES_ROOT, kToolbarClassKey, "", "earlier install");
         SetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer", "3");
         DeleteFileA((browser_ + "recorder.log").c_str());
 
@@ -155,7 +153,7 @@ TEST_F(SilentInstall, AnswersBothQuestionsAndLeavesTheFootprintOfAnInstallAnswer
             for (const std::string& part : {std::string("file SampleBar.dll"), std::string("file Cache\\tivra.dll")})
                 EXPECT_NE(std::find(left.begin(), left.end(), part), left.end()) << part;
             EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"));
-            EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, ClassKey(), ""), "Sample Bar");
+            EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, kToolbarClassKey, ""), "Sample Bar");
             continue;
         }
         EXPECT_EQ(left, *answeredYes);
@@ -182,20 +180,21 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
     const std::string unfinishedEntry = AsLogged(
         "Setup could not finish these steps:\r\n- the toolbar's entry in the list of installed programs\r\n"
         "The toolbar is not installed: without that entry it could not be removed.");
+    const std::pair<HKEY, std::string> refusedEntry{HKEY_LOCAL_MACHINE, kUninstallEntry};
     const struct {
         const char* what;
         std::function<void(const std::string& package)> arrange;
-        bool refuseUninstallEntry;
+        std::optional<std::pair<HKEY, std::string>> refusedKey;
         DWORD exitCode;
         std::vector<Expected> logged;
     } cases[] = {
         {"no toolbar.ini", [](const std::string& package) { DeleteFileA((package + "toolbar.ini").c_str()); },
-         false, 10,
+         {}, 10,
          {{"-install", "start", "",
            "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain folder name"},
           {"-install", "message", "Cannot start installation process!", kNotShown},
           {"-install", "exit code", "10", "the package could not be read"}}},
-        {"no module key", [](const std::string& package) { SetIni(package, "Main", "ModuleKey", nullptr); }, false, 10,
+        {"no module key", [](const std::string& package) { SetIni(package, "Main", "ModuleKey", nullptr); }, {}, 10,
          {{"-install", "start", "", ""},
           {"-install", "message", "Cannot start installation process!", kNotShown},
           {"-install", "exit code", "10", "the package could not be read"}}},
@@ -204,33 +203,41 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
              WriteFileBytes(blocker, "in the way");
              SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", blocker);
          },
-         false, 11,
+         {}, 11,
          {{"-install", "install folder", "create " + blocker + "\\SampleBar\\",
            SystemFailure(ERROR_ALREADY_EXISTS, "183")},
           {"-install", "message", "Can not create the folder " + blocker + "\\SampleBar\\", kNotShown},
           {"-install", "exit code", "11", "the install folder could not be made"}}},
         {"a FileList file is missing",
-         [](const std::string& package) { SetIni(package, "FileList", "missing.dll", ""); }, false, 12,
+         [](const std::string& package) { SetIni(package, "FileList", "missing.dll", ""); }, {}, 12,
          {{"-install", "copy", "C:\\tests\\silent-package\\missing.dll to " + cache + "missing.dll",
            SystemFailure(ERROR_FILE_NOT_FOUND, "2")},
           {"-install", "message", "Cannot copy  to " + cache + "missing.dll", kNotShown},
           {"-install", "exit code", "12", "a file could not be copied"}}},
         {"the main module refuses its registration",
-         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, false, 13,
+         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, {}, 13,
          {{"-install", "register main module", kInstallFolder + "SampleBar.dll",
            SystemFailure(static_cast<DWORD>(E_FAIL), "0x80004005")},
           {"-install", "message", "Cannot register SampleBar.dll", kNotShown},
           {"-install", "exit code", "13", "the main module's registration failed"}}},
-        {"the uninstall entry's key refuses writes", [](const std::string&) {}, true, 14,
+        {"the uninstall entry's key refuses writes", [](const std::string&) {}, refusedEntry, 14,
          {{"-install", "uninstall entry", std::string("write HKLM\\") + kUninstallEntry, ""},
           {"-install", "message", unfinishedEntry, kNotShown},
           {"-install", "exit code", "14", "steps are left to finish"}}},
         // Without its entry nothing is registered: a registration that would
         // fail (code 13, the graver) is never tried.
         {"a refused uninstall entry before a registration that would fail",
-         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, true, 14,
+         [](const std::string& package) { SetIni(package, "Fixture", "Register", "fail"); }, refusedEntry, 14,
          {{"-install", "message", unfinishedEntry, kNotShown},
           {"-install", "exit code", "14", "steps are left to finish"}}},
+        // A scanner registered without its marker would never be unregistered:
+        // its registration is undone, and the toolbar works without it.
+        {"the scanner marker's key refuses writes", [](const std::string&) {},
+         std::pair<HKEY, std::string>{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}, 0,
+         {{"-install", "scanner marker", std::string("write HKCR\\tivra\\") + kModuleKey, ""},
+          {"-install", "scanner module",
+           "without its marker: regsvr32 -s -u " + CommonFilesFolder() + "scanner\\tivra.dll", "exit code 0"},
+          {"-install", "exit code", "0", "installed"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +248,7 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
         RunResult run;
         {
             std::optional<WriteRefusingKey> refusing;
-            if (c.refuseUninstallEntry) refusing.emplace(HKEY_LOCAL_MACHINE, kUninstallEntry);
+            if (c.refusedKey) refusing.emplace(c.refusedKey->first, c.refusedKey->second);
             run = Run("-install -silent -log " + Quote(logFile));
         }
         EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
@@ -271,6 +278,22 @@ TEST_F(SilentInstall, AToolbarIniThatCannotBeReplacedGivesTheCodeOfAFileNotCopie
     ExpectInOrder(ReadLog(logFile), {{"-install", "message", "Cannot copy toolbar.ini", kNotShown},
                                      {"-install", "register main module", "", "ok"},
                                      {"-install", "exit code", "12", "a file could not be copied"}});
+}
+
+// An argument that names no switch of the install is logged and passed over:
+// the install goes on as without it.
+TEST_F(SilentInstall, AnUnknownSwitchIsLoggedAndPassedOver) {
+    const std::string logFile = std::string(kLogFolder) + "unknown.log";
+    const RunResult run = Run("-install -silent -Silent /nocopy -prompt -log " + Quote(logFile));
+    EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(ListTree(kInstallFolder), kInstalledFiles);
+    const char kPassedOver[] = "unknown to this job: passed over";
+    ExpectInOrder(ReadLog(logFile), {{"-install", "start", "", ""},
+                                     {"-install", "switch", "-Silent", kPassedOver},
+                                     {"-install", "switch", "/nocopy", kPassedOver},
+                                     {"-install", "switch", "-prompt", kPassedOver},
+                                     {"-install", "exit code", "0", "installed"}});
 }
 
 // -log names the log of the run in place of [Settings] LogFile, resolved as

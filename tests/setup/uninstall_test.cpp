@@ -25,13 +25,21 @@ using namespace harness::sample_package;
 namespace {
 
 const char kOptionsKey[] = "Software\\SampleBar\\Options";
-const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
 const char kPassword[] = "Tr0ub4dor &3";
+
+// The system clock in UTC as the uninstall stamps it: "20240305070409".
+std::string UtcStampNow() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    char stamp[16];
+    snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    return stamp;
+}
 const char kHomeUrl[] = "http://www.example.test/";
 
 
-std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
 
 // What a run showed, one line per window: message boxes in full, the password
 // dialog by its caption.
@@ -140,7 +148,7 @@ protected:
         ASSERT_TRUE(run.started && !run.timedOut);
         ASSERT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         ASSERT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
-        ASSERT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+        ASSERT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
     }
 
     RunResult RunUninstall(const std::string& switches, const Answers& answers = {}) {
@@ -199,9 +207,9 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
                              BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})}));
 
     // Registrations undone.
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));          // main module, in process
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));          // main module, in process
     EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
     EXPECT_FALSE(FileExists(CommonFilesFolder() + "scanner\\tivra.dll"));
     EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));  // FileList "register"
     // The bundle's unregistration is started, not waited for.
@@ -222,9 +230,9 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
               (std::vector<std::string>{"SampleBar.dll", "gzip.exe", "toolbar.ini", "uninstall.exe"}));
 
     // Reports.
-    ASSERT_TRUE(server.WaitForRequests(2, 5000));
+    ASSERT_TRUE(server.WaitForRequests(kUninstallReports, 5000));
     const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), kUninstallReports);
     const HttpRequest& post = requests[0];
     EXPECT_EQ(post.requestLine.substr(0, post.requestLine.find(' ', 5) + 1),
               "POST http://stats.example.test:80/stat/event.php ");
@@ -253,7 +261,7 @@ namespace {
 // What an uninstall that ended early must have left: the install as it was.
 void ExpectStillInstalled() {
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
-    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
     EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
     EXPECT_TRUE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
     EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
@@ -332,7 +340,7 @@ TEST_F(Uninstall, WithoutPromptNothingIsAskedOrShown) {
     RunResult run = RunUninstall("");
     EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
     ExpectEndedAtTheMainModule();
-    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));  // still registered
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));  // still registered
     ExpectInOrder(ReadLog(logFile),
                   {{"-uninstall", "message", "Cannot unregister SampleBar.dll", "not shown: no -prompt"}});
 }
@@ -364,7 +372,7 @@ TEST_F(Uninstall, AFailedTemporaryCopyLeavesTheFolderToTheSystemsOwnDeletionAtTh
                              BoxLine("Remove Sample Bar and its parental controls?", Icon::Question, {IDYES, IDNO})}));
     // No copy to run: the system is asked to delete the folder's entries itself.
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
     EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
@@ -452,10 +460,10 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(Seen(run), c.seen);
         // Every other module is unregistered and the reports are sent, whatever was in the way.
-        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey()));
-        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass), c.scannerStaysRegistered);
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
+        EXPECT_EQ(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey), c.scannerStaysRegistered);
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
-        EXPECT_TRUE(start.server.WaitForRequests(2, 5000));
+        EXPECT_TRUE(start.server.WaitForRequests(kUninstallReports, 5000));
         EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
         EXPECT_EQ(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry), c.scannerStaysRegistered);
         if (!c.scannerStaysRegistered) {
@@ -474,7 +482,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
-        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
         EXPECT_FALSE(FolderExists(std::string(kInstallFolder) + "Cache"));
     }
@@ -538,7 +546,7 @@ TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) 
         // Gone from the list after one run; nothing asks for another.
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey));
-        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClass));
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
         EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
@@ -552,13 +560,19 @@ TEST_F(Uninstall, NoRegDelKeepsTheUserKeyAndNoPageStillOpensUnpage) {
     HttpRecorder server;
     ProxyThrough proxy(server.Port());
     SetRegString(HKEY_CURRENT_USER, kBaseKey, "unpage", "http://www.example.test/user-farewell.html");
+    const std::string before = UtcStampNow();
     RunResult run = RunUninstall(" -noregdel -nopage");
+    const std::string after = UtcStampNow();
     EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
     EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kBaseKey, "InsVer"));
+    // Date and time of one moment of the run: a date read before midnight
+    // with a time read after it would lie before the run.
     auto done = GetRegString(HKEY_CURRENT_USER, std::string(kBaseKey) + "\\LogEvents\\Uninstall", "Done");
     ASSERT_TRUE(done);
     EXPECT_TRUE(std::regex_match(*done, std::regex(R"(20\d{12})"))) << *done;
+    EXPECT_LE(before, *done);
+    EXPECT_LE(*done, after);
     EXPECT_TRUE(BrowserOpened("user-farewell.html")) << BrowserLog();
     EXPECT_EQ(BrowserLog().find("goodbye.html"), std::string::npos) << BrowserLog();
 }
