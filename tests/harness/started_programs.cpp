@@ -82,12 +82,17 @@ bool StartOwnedProgram(const std::string& commandLine, const std::string& folder
     std::wstring line = Wide(commandLine);
     const std::wstring workingFolder = Wide(folder);
     // Suspended until it is in the job, so that nothing it starts escapes it.
+    // A program started for debugging runs none of its own code before its
+    // debugger takes the first debug event, which comes after the job: it is
+    // not also started suspended (under Wine the two together now and then
+    // hold the start for half a minute).
+    const DWORD suspended = (creationFlags & (DEBUG_PROCESS | DEBUG_ONLY_THIS_PROCESS)) ? 0 : CREATE_SUSPENDED;
     // Under load Wine now and then fails a start with ERROR_INTERNAL_ERROR
     // before the program runs at all (seen with and without a job): that start
     // is told on stderr and made once more.
     const auto start = [&] {
-        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED,
-                              nullptr, folder.empty() ? nullptr : workingFolder.c_str(), &startup, &started);
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags | suspended, nullptr,
+                              folder.empty() ? nullptr : workingFolder.c_str(), &startup, &started);
     };
     if (!start()) {
         if (GetLastError() != ERROR_INTERNAL_ERROR) return false;
@@ -102,7 +107,7 @@ bool StartOwnedProgram(const std::string& commandLine, const std::string& folder
         CloseHandle(started.hProcess);
         throw std::runtime_error("cannot put " + commandLine + " into the test's job: error " + std::to_string(error));
     }
-    if (!(creationFlags & CREATE_SUSPENDED)) ResumeThread(started.hThread);
+    if (suspended && !(creationFlags & CREATE_SUSPENDED)) ResumeThread(started.hThread);
     return true;
 }
 

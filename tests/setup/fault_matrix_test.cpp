@@ -241,6 +241,19 @@ protected:
         return "";
     }
 
+    // "" unless the cell's uninstall wrote the deferred-deletion entry and the
+    // next start left no line of the -df job in the log: then the system did
+    // not start that job at all, which the cell's failure says.
+    std::string DeferredJobRan() const {
+        const std::string log = ReadFileBytes(log_).value_or("");
+        const size_t write = log.find("| deferred deletion | write ");
+        const std::string line =
+            write == std::string::npos ? "" : log.substr(write, log.find("\r\n", write) - write);
+        const bool written = line.ends_with("| ok");
+        if (!written || log.find("| -df |") != std::string::npos) return "";
+        return " the next start did not start the -df job (no line of it in the log);";
+    }
+
     // A cell's log starts empty; a failed cell shows it.
     void StartLog() const { DeleteFileA(log_.c_str()); }
     std::string LogOfFailure(const std::string& failure) const {
@@ -492,7 +505,7 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                 if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
                 cell.failure += Settle();
             }
-            cell.failure += Restart();
+            cell.failure += Restart() + DeferredJobRan();
             std::vector<std::string> expected = removed;
             std::vector<std::string> left = ToolbarFootprint();
             if (refused && HandsOverThroughTheCopy(cell.call)) {

@@ -8,8 +8,9 @@ action=$1
 prefix=$(realpath -m "$2")
 golden="$prefix-golden"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-server=/usr/lib/wine/wineserver
+. "$(dirname "$0")/fixed-layout.sh"
+wine="$fixed_layout /usr/lib/wine/wine64"
+server="$fixed_layout /usr/lib/wine/wineserver"
 
 stop() {
     if [ -d "$1" ]; then

@@ -7,6 +7,7 @@ shift
 here=$(dirname "$0")
 [ -f "$prefix/system.reg" ] || "$here/prefix.sh" up "$prefix" >/dev/null 2>&1
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$here/fixed-layout.sh"
 # A detached persistent server: Wine's helpers then never hold our stdout open.
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-exec /usr/lib/wine/wine64 "$@"
+$fixed_layout /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+exec $fixed_layout /usr/lib/wine/wine64 "$@"
