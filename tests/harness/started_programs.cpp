@@ -28,8 +28,21 @@ HANDLE TestJob() {
     return job;
 }
 
-// Made as the test program starts, before any test can start a program.
-const HANDLE kJobFromTheStart = TestJob();
+std::vector<DWORD> OwnedProcessIds();
+std::string Joined(const std::vector<std::string>& texts);
+
+// The job is made as the test program starts, before any test can start a
+// program; what still runs when the test program ends is told and ended then,
+// so that the next test program finds none of it.
+struct JobOfTheTestProgram {
+    JobOfTheTestProgram() { TestJob(); }
+    ~JobOfTheTestProgram() {
+        if (OwnedProcessIds().empty()) return;
+        std::fprintf(stderr, "at the end of the test program, still running: %s; ended\n",
+                     Joined(OwnedProgramsRunning()).c_str());
+        EndOwnedPrograms();
+    }
+} jobOfTheTestProgram;
 
 std::vector<DWORD> OwnedProcessIds() {
     struct {

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "call_faults.h"
-#include "class_id.h"
 #include "fault_cells.h"
 #include "harness.h"
 #include "http_recorder.h"
@@ -25,11 +24,9 @@ namespace {
 
 const char kPassword[] = "matrix";
 const char kHomeUrl[] = "http://www.example.test/";
-const char kScannerClass[] = "CLSID\\{1E588056-8F3C-4D2F-AA2A-32AA506F6E29}";
 const char kFixtureMarkers[] = "Software\\KestrovaFixture\\Registered";
 const char kUninstallKeys[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-std::string ToolbarClassKey() { return "CLSID\\" + FormatClassId(DeriveClassIdBytes(kModuleKey)); }
 
 // Every value below `key` (subkeys first by name), one line each, in both
 // registry views: "view root\key\name type data".
@@ -94,9 +91,9 @@ std::vector<std::string> ToolbarFootprint() {
     }
     DumpBothViews(lines, HKEY_CURRENT_USER, "HKCU", kBaseKey);
     DumpBothViews(lines, HKEY_CURRENT_USER, "HKCU", kFixtureMarkers);
-    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", ToolbarClassKey());
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", kToolbarClassKey);
     DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", std::string("tivra\\") + kModuleKey);
-    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", kScannerClass);
+    DumpBothViews(lines, HKEY_CLASSES_ROOT, "HKCR", kScannerClassKey);
     for (const char* cookie : {"samplebar_id", "samplebar_visible"})
         lines.push_back(std::string("cookie ") + cookie + (CookieVisible(kHomeUrl, cookie) ? " set" : " gone"));
     return lines;
@@ -137,8 +134,8 @@ void RemoveBystanders() {
 // FileList or bundle module, or the scanner module registered.
 bool ToolbarActive() {
     return !RegValueNames(HKEY_CURRENT_USER, kFixtureMarkers).empty() ||
-           RegKeyExists(HKEY_CLASSES_ROOT, ToolbarClassKey() + "\\InprocServer32") ||
-           GetRegString(HKEY_CLASSES_ROOT, std::string(kScannerClass) + "\\InprocServer32", "").value_or("") != "";
+           RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey + "\\InprocServer32") ||
+           GetRegString(HKEY_CLASSES_ROOT, std::string(kScannerClassKey) + "\\InprocServer32", "").value_or("") != "";
 }
 
 // The program the uninstall entry's command names, or "" without an entry.
