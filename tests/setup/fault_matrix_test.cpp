@@ -502,7 +502,8 @@ TEST_F(FaultMatrix, NoFaultInTheUninstallLeavesTheToolbarUnremovableOrTouchesOth
                 if (rerun.run.timedOut) cell.failure += " the rerun did not end: " + rerun.run.hang + ";";
                 cell.failure += Settle();
             }
-            cell.failure += Restart() + DeferredJobRan();
+            cell.failure += Restart();
+            cell.failure += DeferredJobRan();
             std::vector<std::string> expected = removed;
             std::vector<std::string> left = ToolbarFootprint();
             if (refused && HandsOverThroughTheCopy(cell.call)) {
