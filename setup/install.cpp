@@ -10,6 +10,7 @@
 #include "files.h"
 #include "job_run.h"
 #include "modules.h"
+#include "ownership.h"
 #include "setup_log.h"
 #include "system_records.h"
 
@@ -169,6 +170,7 @@ std::optional<std::string> CopyPackageFiles(InstallRun& run, const std::string& 
 std::optional<InstallOutcome> Install(InstallRun& run) {
     JobRun& job = run.job;
     const SetupContext& context = job.context;
+    if (!InstallFolderIsOurs(job)) return InstallOutcome::InstallFolderNotOurs;
     const std::string newVersion = MainValue(context, "DllVer");
     if (!Confirmed(job, newVersion)) return std::nullopt;
 
