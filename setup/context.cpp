@@ -99,7 +99,7 @@ std::optional<SetupContext> Load(const CommandLine& commandLine, const JobOption
         return std::nullopt;
     }
     const std::string& key = context.moduleKey;
-    // Read now, but used only once the names pass: the key is one plain name.
+    // Before the names' check, which measures the paths in it.
     context.installFolder = GetInstallFolder(context.programFolder, key);
     why = WhyNamesUnusable(context);
     if (!why.empty()) return std::nullopt;

@@ -141,7 +141,7 @@ void HandProgramFolderToNextStart(JobRun& job) {
     const SetupContext& context = job.context;
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
-    // The -df job would refuse the folder: the system deletes it itself.
+    // Only a folder that the -df job accepts is handed to it; the system deletes any other itself.
     const bool handed = DeferredDeletionAccepts(context.programFolder);
     if (!handed)
         LogStep(context, "deferred deletion", {context.programFolder}, "refused by -df");
