@@ -1,7 +1,8 @@
 // The folder guards: a path that the tree deletion accepts always names a
 // folder at least two names below a drive root, with both names real (not
 // empty, not "." or "..", not starting with a blank); a path accepted by the
-// -df mode always holds "progra" followed later by a backslash.
+// -df mode always holds "progra" followed later by a backslash. A "\\?\"
+// or "\\.\" prefix comes off whole, and a path without one is kept.
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         size_t found = LowerAsciiLetters(path).find("progra");
         FUZZ_CHECK(found != std::string::npos && path.find('\\', found) != std::string_view::npos);
     }
+    // A prefix comes off whole; a path without one stays as it is.
+    bool prefixed = false;
+    const std::string_view without = WithoutNamespacePrefix(path, prefixed);
+    FUZZ_CHECK(path.substr(path.size() - without.size()) == without);
+    FUZZ_CHECK(without.size() == (prefixed ? size - 4 : size));
+    if (prefixed) FUZZ_CHECK(path.substr(0, 2) == "\\\\" && path[3] == '\\');
     return 0;
 }

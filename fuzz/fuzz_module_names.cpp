@@ -75,8 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     for (int number = 1; number <= 9; ++number) {
         CheckNumberedName(name, number);
         tried.insert(NumberedModuleName(name, number));
+        // The install folder's check knows each numbered name, in any case, and no other number.
+        FUZZ_CHECK(IsNumberedModuleName(NumberedModuleName(name, number), name));
+        FUZZ_CHECK(IsNumberedModuleName(UpperAsciiLetters(NumberedModuleName(name, number)), name));
     }
     FUZZ_CHECK(tried.size() == 9);
+    FUZZ_CHECK(!IsNumberedModuleName(NumberedModuleName(name, 10), name));
+    FUZZ_CHECK(!IsNumberedModuleName(NumberedModuleName(name, 0), name));
     CheckFileListName(name);
     return 0;
 }

@@ -44,7 +44,7 @@ struct SetupContext {
     std::string programFolder;    // where the running program lies, with a backslash
     std::string programFileName;
     ConfigFile config;            // toolbar.ini in the program folder
-    std::string moduleKey;        // [Main] ModuleKey: one plain folder name
+    std::string moduleKey;        // [Main] ModuleKey: one plain name (WhyNotPlainName)
     std::string barName;          // [Main] BarName
     std::string installFolder;    // Program Files + module key, with a backslash
     std::string commonFilesFolder;  // as the system stores it, or the program folder
@@ -53,10 +53,15 @@ struct SetupContext {
 };
 
 // Loads the context; nullopt when toolbar.ini names no module key or bar
-// name, or the module key is not one plain folder name (a separator, "..", a
-// drive, a device): it names a folder under Program Files whose Cache the
-// uninstall deletes.
+// name, when the module key, the main module (DllName, when given) or a
+// FileList key is not one plain name (WhyNotPlainName: the module key names a
+// folder under Program Files whose Cache the uninstall deletes, the others
+// files in it), or when the module key leaves a path the toolbar needs in
+// the install folder beyond MAX_PATH.
 std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options = {});
+// Why LoadEnvironment gives nullopt, naming the key, its value and the
+// reason; "" when it loads.
+std::string WhyEnvironmentNotLoaded(const CommandLine& commandLine, const JobOptions& options = {});
 // The log file that `options` or else toolbar.ini beside the program asks
 // for; "" for none. Read by LoadEnvironment, and on its own when the context
 // cannot be loaded.

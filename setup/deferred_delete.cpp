@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "core/command_line.h"
 #include "core/folder_guards.h"
 #include "core/log_line.h"
@@ -83,7 +85,34 @@ std::string RemoveTemporaryCopyAtNextStart() {
     return "renamed to " + Utf8(moved) + ", deleted at the next start";
 }
 
+// `folder` as the system resolves it: its "\\?\" or "\\.\" prefix taken off,
+// then "." and ".." parts, trailing dots and blanks and "/" resolved
+// (GetFullPathNameW). "" when the system cannot within MAX_PATH (the folders
+// the uninstall hands over fit), and for a prefixed path that is not
+// resolved already: the system takes that one as written, so it names
+// another place than its resolution.
+std::string ResolvedFolder(const std::string& folder) {
+    bool prefixed = false;
+    const WideText path(WithoutNamespacePrefix(folder, prefixed));
+    WidePath resolved = {};
+    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, resolved, nullptr);
+    if (length == 0 || length >= MAX_PATH) return {};
+    if (prefixed && (length != path.size() || memcmp(resolved, path.c_str(), length * sizeof(WCHAR)) != 0)) return {};
+    return Utf8(std::wstring_view(resolved, length));
+}
+
+// The guard of the -df job, for the text it is given and for the folder the
+// system resolves it to: both lie in a program folder.
+bool IsProgramFolderAsResolved(const std::string& folder, const std::string& resolved) {
+    return IsProgramFolderPath(folder) && !resolved.empty() && IsProgramFolderPath(resolved);
+}
+
 }  // namespace
+
+bool DeferredDeletionAccepts(const std::string& folder) {
+    const std::string resolved = ResolvedFolder(folder);
+    return IsProgramFolderAsResolved(folder, resolved) && IsDeletableFolder(resolved);
+}
 
 void RunDeferredDelete(const CommandLine& commandLine) {
     const std::string folder = commandLine.Argument(2);
@@ -95,10 +124,12 @@ void RunDeferredDelete(const CommandLine& commandLine) {
     const auto log = [&](const std::string& detail, const std::string& outcome) {
         AppendLogLine(logFile, "-df", "delete folder", {detail}, outcome);
     };
-    if (IsProgramFolderPath(folder)) {
-        log(folder, "starting");
-        DeleteFolderTree(folder);
-        if (!logFile.empty()) log(folder, FolderDeletionOutcome(folder));
+    // The guards read the folder the deletion works on: the one the system resolves.
+    const std::string resolved = ResolvedFolder(folder);
+    if (IsProgramFolderAsResolved(folder, resolved)) {
+        log(resolved, "starting");
+        DeleteFolderTree(resolved);
+        if (!logFile.empty()) log(resolved, FolderDeletionOutcome(resolved));
         AppendLogLine(logFile, "-df", "temporary copy", {commandLine.Argument(0)}, RemoveTemporaryCopyAtNextStart());
     } else {
         log(folder, "refused: not a path in a program folder");
@@ -111,8 +142,12 @@ void HandProgramFolderToNextStart(JobRun& job) {
     const SetupContext& context = job.context;
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
+    // Only a folder that the -df job accepts is handed to it; the system deletes any other itself.
+    const bool handed = DeferredDeletionAccepts(context.programFolder);
+    if (!handed)
+        LogStep(context, "deferred deletion", {context.programFolder}, "refused by -df");
     const bool copied =
-        !temporaryFolder.empty() &&
+        handed && !temporaryFolder.empty() &&
         LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
                 CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy));
     if (copied && WriteDeferredDeletion(context, temporaryCopy)) return;
@@ -120,11 +155,10 @@ void HandProgramFolderToNextStart(JobRun& job) {
     if (copied)
         LogCall(context, "temporary copy", {"delete at the next start ", temporaryCopy},
                 ScheduleDeletionAtNextStart(temporaryCopy));
-    // The -df job's own guard, for the same folder.
-    if (IsProgramFolderPath(context.programFolder) &&
-        LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
+    // The uninstall runs only as the installed copy: the program folder is the toolbar's own.
+    if (LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
                 ScheduleFolderTreeDeletionAtNextStart(context.programFolder)))
         return;
-    if (!copied) Warn(job, "Can not run uninstall process!");
+    if (handed && !copied) Warn(job, "Can not run uninstall process!");
     job.leftovers.push_back("the deletion of " + context.programFolder + " at the next start (delete that folder by hand)");
 }

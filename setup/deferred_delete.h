@@ -4,15 +4,23 @@
 #include "context.h"
 #include "job_run.h"
 
-// Deletes the folder named by argument 2 when it is a program folder; with
-// -prompt, says so when it is refused. Loads no setup context: it appends its
+// Deletes the folder named by argument 2 when it is a program folder, both
+// as given and as the system resolves it (DeferredDeletionAccepts), and works
+// on the resolved folder; with -prompt, says so when it is refused. Loads no setup context: it appends its
 // lines to the log file named after -log (after the folder) when there is one.
 // After a deletion, a program that runs from the user's temporary folder (the
 // copy the uninstall left there for this job) has the next start delete it.
 void RunDeferredDelete(const CommandLine& commandLine);
 
+// Whether the -df job deletes `folder`: "progra" and a later backslash in the
+// text given and in the folder the system resolves it to ("." and ".." parts,
+// "\\?\" and "\\.\" prefixes, trailing dots and blanks), which the tree
+// deletion accepts too (IsDeletableFolder). A plain path is its own resolution.
+bool DeferredDeletionAccepts(const std::string& folder);
+
 // Hands the program folder to the next start: a copy of the program in the
-// temporary folder, started once by RunOnce with -df. When either cannot be
+// temporary folder, started once by RunOnce with -df, where the -df job
+// accepts the folder. When it does not, or either cannot be
 // made, the system is asked to delete the folder's entries at its next start
 // itself. When neither way works, the folder is named for deletion by hand in
 // the job's leftovers (after the warning "Can not run uninstall process!" when

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "job_run.h"
 #include "modules.h"
+#include "ownership.h"
 #include "setup_log.h"
 #include "system_records.h"
 
@@ -229,6 +230,7 @@ void RegisterMainModule(InstallRun& run, const std::string& mainModuleName, cons
 std::optional<InstallOutcome> Install(InstallRun& run) {
     JobRun& job = run.job;
     const SetupContext& context = job.context;
+    if (!InstallFolderIsOurs(job)) return InstallOutcome::InstallFolderNotOurs;
     const std::string newVersion = MainValue(context, "DllVer");
     if (!Confirmed(job, newVersion)) return std::nullopt;
     if (!MakeInstallFolder(job)) return InstallOutcome::InstallFolderNotMade;

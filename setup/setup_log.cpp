@@ -99,9 +99,9 @@ void LogEnd(const SetupContext& context) { LogStep(context, "end", {}, "job over
 
 void LogUnloadedContext(const CommandLine& commandLine, const JobOptions& options) {
     AppendLogLine(ReadLogFileSetting(commandLine, options), commandLine.Argument(1), "start",
-                  {commandLine.Argument(0), " ", Switches(commandLine)},
-                  "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain "
-                  "folder name");
+                  {commandLine.Argument(0), " ", Switches(commandLine), "; ",
+                   WhyEnvironmentNotLoaded(commandLine, options)},
+                  "failed: the package cannot be read");
 }
 
 std::string FolderDeletionOutcome(const std::string& folder) {

@@ -65,7 +65,8 @@ void LogUnknownSwitches(const std::string& logFile, std::string_view job, const 
 // The last line of a job that loaded its context (the lines before it tell how far it went).
 void LogEnd(const SetupContext& context);
 // The line of a job whose context could not be loaded, to the log that
-// `options` or toolbar.ini beside the program asks for.
+// `options` or toolbar.ini beside the program asks for: the program, its
+// switches and why (WhyEnvironmentNotLoaded).
 void LogUnloadedContext(const CommandLine& commandLine, const JobOptions& options = {});
 
 // What is left of a folder after its tree deletion: "gone" or what stays.

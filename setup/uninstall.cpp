@@ -7,6 +7,7 @@
 #include "deferred_delete.h"
 #include "job_run.h"
 #include "modules.h"
+#include "ownership.h"
 #include "password/require_pass.h"
 #include "process.h"
 #include "reporting.h"
@@ -108,6 +109,6 @@ void UninstallToolbar(const CommandLine& commandLine) {
     if (context->switches.silent)
         LogStep(*context, "silent", {"-silent"}, "ignored: the uninstall always asks for the supervisor password");
     JobRun job{*context, options.speech, kClosingTexts};
-    Uninstall(job);
+    if (RunsAsInstalledCopy(job)) Uninstall(job);
     LogEnd(*context);
 }

@@ -25,3 +25,9 @@ bool IsDeletableFolder(std::string_view path) {
     std::string_view tail = rest.substr(backslash + 1);
     return !tail.empty() && IsNameStart(tail[0]);
 }
+
+std::string_view WithoutNamespacePrefix(std::string_view path, bool& prefixed) {
+    const std::string_view prefix = path.substr(0, 4);
+    prefixed = prefix == "\\\\?\\" || prefix == "\\\\.\\";
+    return prefixed ? path.substr(4) : path;
+}

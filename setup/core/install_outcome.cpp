@@ -5,6 +5,7 @@ InstallOutcome MoreSerious(InstallOutcome a, InstallOutcome b) { return a < b ? 
 int SilentExitCode(InstallOutcome outcome) {
     switch (outcome) {
         case InstallOutcome::PackageUnreadable: return 10;
+        case InstallOutcome::InstallFolderNotOurs: return 15;
         case InstallOutcome::InstallFolderNotMade: return 11;
         case InstallOutcome::FileNotCopied: return 12;
         case InstallOutcome::RegistrationFailed: return 13;
@@ -17,6 +18,7 @@ int SilentExitCode(InstallOutcome outcome) {
 std::string_view DescribeOutcome(InstallOutcome outcome) {
     switch (outcome) {
         case InstallOutcome::PackageUnreadable: return "the package could not be read";
+        case InstallOutcome::InstallFolderNotOurs: return "the install folder is another program's";
         case InstallOutcome::InstallFolderNotMade: return "the install folder could not be made";
         case InstallOutcome::FileNotCopied: return "a file could not be copied";
         case InstallOutcome::RegistrationFailed: return "the main module's registration failed";

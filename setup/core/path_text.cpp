@@ -1,5 +1,7 @@
 #include "path_text.h"
 
+#include "package_names.h"
+
 std::string IncludeBackslash(std::string_view path) {
     std::string result(path);
     if (!result.empty() && result.back() != '\\') result += '\\';
@@ -66,9 +68,7 @@ bool IsNameWithinFolder(std::string_view name) {
     }
 }
 
-bool IsModuleKeyName(std::string_view name) {
-    return IsNameWithinFolder(name) && name.find_first_of("\\/") == std::string_view::npos;
-}
+bool IsModuleKeyName(std::string_view name) { return WhyNotPlainName(name) == nullptr; }
 
 std::string WithoutFinalPathPrefix(std::string_view finalPath) {
     constexpr std::string_view uncPrefix = "\\\\?\\UNC\\";

@@ -32,8 +32,8 @@ bool IsDeviceName(std::string_view part);
 // Both "\" and "/" separate parts, as they do for the system.
 bool IsNameWithinFolder(std::string_view name);
 
-// Whether `name` is a module key the setup program accepts: a name within a
-// folder (IsNameWithinFolder) that is one part, with no "\" or "/".
+// Whether `name` is a module key the setup program accepts: one plain name
+// (WhyNotPlainName in package_names.h gives nullptr for it).
 bool IsModuleKeyName(std::string_view name);
 
 // A path as the system answers it for an opened entry ("\\?\C:\x" or

@@ -41,4 +41,26 @@ TEST(FolderGuards, AcceptAndRefuseTheKnownPaths) {
     }
 }
 
+// What the -df job hands to the system's path resolution.
+TEST(FolderGuards, NamespacePrefixesComeOff) {
+    const struct {
+        const char* path;
+        const char* without;
+        bool prefixed;
+    } cases[] = {
+        {"\\\\?\\C:\\Program Files\\..\\Victim\\", "C:\\Program Files\\..\\Victim\\", true},
+        {"\\\\.\\C:\\Program Files\\x\\", "C:\\Program Files\\x\\", true},
+        {"\\\\?\\UNC\\server\\share\\x", "UNC\\server\\share\\x", true},
+        {"C:\\Program Files\\x\\", "C:\\Program Files\\x\\", false},
+        {"\\\\server\\Programs\\x\\", "\\\\server\\Programs\\x\\", false},
+        {"\\\\?", "\\\\?", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        bool prefixed = !c.prefixed;
+        EXPECT_EQ(WithoutNamespacePrefix(c.path, prefixed), c.without) << c.path;
+        EXPECT_EQ(prefixed, c.prefixed) << c.path;
+    }
+}
+
 }  // namespace

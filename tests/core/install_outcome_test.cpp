@@ -7,8 +7,9 @@
 namespace {
 
 const InstallOutcome kEveryOutcome[] = {
-    InstallOutcome::PackageUnreadable, InstallOutcome::InstallFolderNotMade, InstallOutcome::FileNotCopied,
-    InstallOutcome::RegistrationFailed, InstallOutcome::StepsLeft,           InstallOutcome::Installed};
+    InstallOutcome::PackageUnreadable,  InstallOutcome::InstallFolderNotOurs, InstallOutcome::InstallFolderNotMade,
+    InstallOutcome::FileNotCopied,      InstallOutcome::RegistrationFailed,   InstallOutcome::StepsLeft,
+    InstallOutcome::Installed};
 
 // The codes are published in README.md and docs/deploy.md; deployment scripts test them.
 TEST(SilentExitCode, GivesThePublishedCodes) {
@@ -19,6 +20,7 @@ TEST(SilentExitCode, GivesThePublishedCodes) {
         {InstallOutcome::Installed, 0},           {InstallOutcome::PackageUnreadable, 10},
         {InstallOutcome::InstallFolderNotMade, 11}, {InstallOutcome::FileNotCopied, 12},
         {InstallOutcome::RegistrationFailed, 13}, {InstallOutcome::StepsLeft, 14},
+        {InstallOutcome::InstallFolderNotOurs, 15},
     };
     for (const auto& p : published) EXPECT_EQ(SilentExitCode(p.outcome), p.code) << DescribeOutcome(p.outcome);
 }
@@ -46,6 +48,9 @@ TEST(MoreSerious, TheEarlierEndOrTheGraverFailureStands) {
         {InstallOutcome::FileNotCopied, InstallOutcome::StepsLeft, InstallOutcome::FileNotCopied},
         {InstallOutcome::Installed, InstallOutcome::Installed, InstallOutcome::Installed},
         {InstallOutcome::InstallFolderNotMade, InstallOutcome::Installed, InstallOutcome::InstallFolderNotMade},
+        // Another program's folder ends the install before any folder is made.
+        {InstallOutcome::InstallFolderNotOurs, InstallOutcome::InstallFolderNotMade, InstallOutcome::InstallFolderNotOurs},
+        {InstallOutcome::PackageUnreadable, InstallOutcome::InstallFolderNotOurs, InstallOutcome::PackageUnreadable},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MoreSerious(c.a, c.b), c.stands) << DescribeOutcome(c.a) << " / " << DescribeOutcome(c.b);

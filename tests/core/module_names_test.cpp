@@ -24,4 +24,25 @@ TEST(NumberedModuleName, JoinsStemNumberAndExtension) {
     for (const auto& c : cases) EXPECT_EQ(NumberedModuleName(c.name, c.number), c.expected) << c.name;
 }
 
+// What the install folder's check takes for the main module's numbered names.
+TEST(ModuleNames, KnowTheNumberedNamesInAnyCase) {
+    const struct {
+        const char* name;
+        const char* mainModule;
+        bool numbered;
+    } cases[] = {
+        {"SampleBar1.dll", "SampleBar.dll", true}, {"samplebar9.DLL", "SampleBar.dll", true},
+        {"my2.dll", "my.tool.dll", true},          {"bar3", "bar", true},
+        {"SampleBar.dll", "SampleBar.dll", false}, {"SampleBar0.dll", "SampleBar.dll", false},
+        {"SampleBar10.dll", "SampleBar.dll", false}, {"SampleBar1.exe", "SampleBar.dll", false},
+        {"Other1.dll", "SampleBar.dll", false},    {"SampleBarX.dll", "SampleBar.dll", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNumberedModuleName(c.name, c.mainModule), c.numbered) << c.name << " of " << c.mainModule;
+    EXPECT_TRUE(IsSameName("Cache", "cACHE"));
+    EXPECT_FALSE(IsSameName("Cache", "Cache "));
+    EXPECT_FALSE(IsSameName("\xC3\xA9", "\xC3\x89"));  // only A..Z count as one letter in two cases
+}
+
 }  // namespace

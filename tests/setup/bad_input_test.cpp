@@ -61,6 +61,11 @@ std::string IniText(const std::string& moduleKey, const std::string& barName = "
 Dialog Warning(const std::string& text) { return Box("Setup", text, Icon::Warning, {IDOK}); }
 Dialog Question(const std::string& text) { return Box("Setup", text, Icon::Question, {IDYES, IDNO}); }
 const Dialog kCannotStartInstall = Box("Setup", "Cannot start installation process!", Icon::None, {IDOK});
+const Dialog kCannotStartUninstall = Warning("Cannot start uninstallation process!");
+// What a copy of the program outside the install folder says to -uninstall -prompt.
+const Dialog kNotTheInstalledCopy =
+    Warning("This copy of the setup program removes nothing. Remove the toolbar from the list of installed "
+            "programs.");
 const Dialog kWrongPassword =
     Box("Wrong password", "The password you have entered is incorrect.  Please try again.", Icon::None, {IDOK});
 
@@ -204,12 +209,6 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
 
     const std::string garbage = std::string("\0\x01\x02\xff\xfe\x80[Ma\0in]\r\nModuleKey\0=x\r\n\x9d\xe9", 30) +
                                 std::string(5000, '\xff') + std::string(100, '\0');
-    // Nothing was installed: the main module's file is not there, which the
-    // uninstall takes for nothing to unregister.
-    const Dialog kNothingToUnregister = Warning(
-        "The toolbar is removed; these steps could not be done:\r\n- the unregistration of the main module "
-        "SampleBar.dll, whose file is gone\r\nNothing of the toolbar is active any more: running the uninstall "
-        "again is not needed.");
     const std::string utf16Look = "\xff\xfe[Main]\r\nModuleKey=" + key + "\r\nBarName=x\r\n";
     const struct {
         const char* what;
@@ -228,18 +227,18 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
          Lines({Warning("Cannot start uninstallation process!")}, false)},
         {"bytes that read as UTF-16", utf16Look, {kCannotStartInstall}, "", "", IDNO,
          Lines({Warning("Cannot start uninstallation process!")}, false)},
+        // The package's folder is not the install folder: its uninstall changes nothing.
         {"high bytes in a value", IniText(key, "Bar \xe9\xfc\xa9"), {}, key, "Bar \xe9\xfc\xa9", IDNO,
-         Lines({Question(kPrompt)})},
-        {"ModuleKey of 2047 characters", IniText(cutKey),
-         {Warning("Can not create the folder " + InstallFolderOf(cutKey))}, "", "", IDYES,
-         Lines({Question(kPrompt), kNothingToUnregister})},
-        {"ModuleKey of 3000 characters", IniText(longKey),
-         {Warning("Can not create the folder " + InstallFolderOf(cutKey))}, "", "", IDYES,
-         Lines({Question(kPrompt), kNothingToUnregister})},
+         Lines({kNotTheInstalledCopy}, false)},
+        // Paths in the install folder beyond MAX_PATH: the package cannot be read.
+        {"ModuleKey of 2047 characters", IniText(cutKey), {kCannotStartInstall}, "", "", IDYES,
+         Lines({kCannotStartUninstall}, false)},
+        {"ModuleKey of 3000 characters", IniText(longKey), {kCannotStartInstall}, "", "", IDYES,
+         Lines({kCannotStartUninstall}, false)},
         {"BarName of 2047 characters", IniText(key, longBar.substr(0, kValueLimit)), {}, key,
-         longBar.substr(0, kValueLimit), IDNO, Lines({Question(kPrompt)})},
+         longBar.substr(0, kValueLimit), IDNO, Lines({kNotTheInstalledCopy}, false)},
         {"BarName of 3000 characters", IniText(key, longBar), {}, key, longBar.substr(0, kValueLimit), IDNO,
-         Lines({Question(kPrompt)})},
+         Lines({kNotTheInstalledCopy}, false)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -265,12 +264,8 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
         RunResult uninstall = Uninstall(package + "uninstall.exe", kFallback, row.confirmation);
         ExpectEnded(uninstall, "uninstall");
         EXPECT_EQ(Seen(uninstall), row.uninstall);
-        // A main module that is not there has nothing to unregister: the job
-        // goes on and hands the package's folder to the next start, whose -df
-        // job refuses a folder outside the program folders.
-        if (const auto pending = GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey)) {
-            EXPECT_NE(pending->find(" -df \"" + package + "\""), std::string::npos) << *pending;
-        }
+        // Nothing is handed to the next start.
+        EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey));
         EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
         EXPECT_EQ(watch.ChangesOutside({installed}), std::vector<std::string>{});
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
@@ -282,7 +277,7 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
 // The install copies FileList files from the package folder into the install
 // folder's Cache, and nowhere else: a name that climbs out with "..", a path of
 // its own or a device name must neither read outside the package nor write or
-// delete outside Cache. Such a name may be refused with "Cannot copy ...".
+// delete outside Cache. Such a name is no plain name: the package cannot be read.
 void ExpectFileListNamesStayInside(BadInput& test, const std::vector<const char*>& names) {
     const std::string key = "BadInFiles";
     test.Use(key);
@@ -307,12 +302,7 @@ void ExpectFileListNamesStayInside(BadInput& test, const std::vector<const char*
         ExpectEnded(timed.run, "install");
         std::cout << "      FileList " << name << ": " << timed.milliseconds << " ms, " << timed.run.dialogs.size()
                   << " boxes" << (timed.run.dialogs.empty() ? "" : ": " + timed.run.dialogs[0].ToString()) << "\n";
-        // At most the warning that the file cannot be copied.
-        EXPECT_LE(timed.run.dialogs.size(), 1u);
-        for (const Dialog& dialog : timed.run.dialogs) {
-            EXPECT_EQ(dialog.caption, "Setup");
-            EXPECT_EQ(dialog.text.rfind("Cannot copy ", 0), 0u) << dialog.text;
-        }
+        EXPECT_EQ(timed.run.dialogs, std::vector<Dialog>{kCannotStartInstall});
         // Outside Cache only the install's own files appeared.
         std::vector<std::string> changes = watch.ChangesOutside({installed + "Cache\\"});
         for (const char* own : {"", "SampleBar.dll", "toolbar.ini", "uninstall.exe"})
@@ -468,16 +458,17 @@ TEST_F(BadInput, ProgramFilesDirOfTheWrongTypeKeepsTheInstallBelowThePackage) {
     EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key, "UninstallString"),
               Quote(installed + "uninstall.exe") + " -uninstall -prompt");
 
-    // The uninstall, run from the package, finds its install folder in the same place.
+    // The uninstall, run from the package, finds its install folder in the
+    // same place, which is not its own folder: it changes nothing.
     CopyFileOrFail(package + "SampleBar.dll", installed + "SampleBar.dll");
     CopyFileOrFail(package + "toolbar.ini", installed + "toolbar.ini");
     WriteFileBytes(installed + "Cache\\logo.txt", "cached");
     RunResult uninstall = Uninstall(package + "uninstall.exe", kFallback, IDYES);
     ExpectEnded(uninstall, "uninstall");
-    EXPECT_EQ(Seen(uninstall), Lines({Question(kPrompt)}));
-    EXPECT_FALSE(FolderExists(installed + "Cache"));
-    EXPECT_TRUE(FileExists(installed + "SampleBar.dll"));
-    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key), DeferredDeletion(package));
+    EXPECT_EQ(Seen(uninstall), Lines({kNotTheInstalledCopy}, false));
+    EXPECT_TRUE(FileExists(installed + "Cache\\logo.txt"));
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key));
+    EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
     EXPECT_EQ(watch.ChangesOutside({}), std::vector<std::string>{});
 }
 
@@ -494,7 +485,8 @@ struct BundleRow {
 void ExpectBundleListsHandled(BadInput& test, const std::function<std::vector<BundleRow>(const std::string&)>& rowsFor) {
     const std::string key = "BadInBundle";
     test.Use(key);
-    const std::string package = test.Folder("C:\\tests\\BadInBundle\\");
+    // The package lies in the install folder: the uninstall runs only as the installed copy.
+    const std::string package = test.Folder(InstallFolderOf(key));
     const std::string shell = test.Folder("C:\\tests\\BadInBundleRec\\");
     CopyFileOrFail(RecorderBuilt(), shell + "recorder.exe");
     const std::string recorder = shell + "recorder.exe";
@@ -780,7 +772,8 @@ TEST_F(BadInput, ReportServersThatRefuseStallOrFloodNeverHoldTheUninstall) {
 TEST_F(BadInput, PasswordServerThatRefusesOrFloodsNeverHoldsTheDelivery) {
     const std::string key = "BadInMail";
     Use(key);
-    const std::string package = Folder("C:\\tests\\BadInMail\\");
+    // The uninstall reads its password server only as the installed copy.
+    const std::string package = Folder(InstallFolderOf(key));
     StageProgram(package, IniText(key) + "PasswordServer=http://passwords.example.test/deliver\r\n");
     SetRegString(HKEY_CURRENT_USER, "Software\\" + key + "\\Options", "SuperMail",
                  StoredValue("parent@mail.example.test", key));
@@ -826,8 +819,8 @@ TEST_F(BadInput, PasswordServerThatRefusesOrFloodsNeverHoldsTheDelivery) {
 }
 
 // The uninstall unregisters the FileList modules marked "register" from
-// Cache: a name that leads out of Cache names someone else's module, which
-// stays registered, while the module in Cache is unregistered as usual.
+// Cache: a name that leads out of Cache names someone else's module. Such a
+// name is no plain name: the uninstall cannot start, and unregisters nothing.
 TEST_F(BadInput, FileListNamesNeverLeadTheUninstallOutOfCache) {
     const std::string key = "BadInUnreg";
     Use(key);
@@ -864,9 +857,9 @@ TEST_F(BadInput, FileListNamesNeverLeadTheUninstallOutOfCache) {
 
         RunResult run = Uninstall(folder + "uninstall.exe", kFallback, IDYES);
         ExpectEnded(run, "uninstall");
-        EXPECT_EQ(Seen(run), Lines({Question(kPrompt)}));
-        EXPECT_FALSE(FolderExists(folder + "Cache"));  // the run went on to its end
-        EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kMarkers, "CacheHelper.dll"));
+        EXPECT_EQ(Seen(run), Lines({kCannotStartUninstall}, false));
+        EXPECT_TRUE(FolderExists(folder + "Cache"));
+        EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kMarkers, "CacheHelper.dll"));
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kMarkers, "BystanderHelper.dll"), bystanderModule);
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
         DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);

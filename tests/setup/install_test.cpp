@@ -334,14 +334,13 @@ TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
     const std::string above = "C:\\tests\\" + key_ + "-above.txt";  // beside the package folder
     const struct {
         std::string name;
-        std::string message;
+        std::string message;  // "": the package cannot be read, and nothing is done
     } cases[] = {
         // A missing file has no short form: the source in the message is empty.
         {"absent.dll", "Cannot copy  to " + cache + "absent.dll"},
-        // Names that lead out of the package and out of Cache are refused as they stand.
-        {"..\\" + key_ + "-above.txt",
-         "Cannot copy C:\\tests\\" + key_ + "\\..\\" + key_ + "-above.txt to " + cache + "..\\" + key_ + "-above.txt"},
-        {above, "Cannot copy C:\\tests\\" + key_ + "\\" + above + " to " + cache + above},
+        // Names that lead out of the package and out of Cache are no plain names.
+        {"..\\" + key_ + "-above.txt", ""},
+        {above, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +352,13 @@ TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
         const std::string package = Stage(ini);
 
         RunResult run = Install(package);
+        if (c.message.empty()) {
+            EXPECT_EQ(run.dialogs, std::vector<Dialog>{Box("Setup", "Cannot start installation process!", Icon::None,
+                                                           {IDOK})});
+            EXPECT_EQ(Left(), Footprint{});
+            EXPECT_EQ(ReadFileBytes(above), "beside the package");
+            continue;
+        }
         EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning(c.message)});
         // What registered before the end stays removable: the program, its
         // toolbar.ini and the entry came first.
@@ -596,11 +602,11 @@ TEST_F(InstallTest, TheUninstallEntryShowsWhatThePackageSaysAndNothingElse) {
             "UninstallString REG_SZ \"" + program + "\" -uninstall -prompt",
         };
     };
-    // A link in the install folder to 8 MB elsewhere is not the toolbar's.
+    // A link in the install folder's Cache to 8 MB elsewhere is not the toolbar's.
     const std::string elsewhere = FreshFolder(key_ + "-shell");
     WriteFileBytes(elsewhere + "big.bin", std::string(8 << 20, 'x'));
-    MakeFolders(folder);
-    MakeFolderLink(folder + "elsewhere", elsewhere);
+    MakeFolders(folder + "Cache");
+    MakeFolderLink(folder + "Cache\\elsewhere", elsewhere);
     // A package that names its version and publisher, then a reinstall of one
     // that names neither: the earlier values go, nothing stands in for them.
     const struct {

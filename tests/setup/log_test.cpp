@@ -227,8 +227,9 @@ TEST_F(SetupLog, AFailedStepCarriesTheSystemsErrorCodeAndText) {
          Box("Setup", "Can not create the folder " + blocker + "\\SampleBar\\", Icon::Warning, {IDOK})},
         {"toolbar.ini names no module key",
          [](const std::string& package) { SetIni(package, "Main", "ModuleKey", nullptr); },
-         {"-install", "start", "C:\\tests\\log-package\\uninstall.exe -install",
-          "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain folder name"},
+         {"-install", "start",
+          "C:\\tests\\log-package\\uninstall.exe -install; no [Main] BarName or ModuleKey",
+          "failed: the package cannot be read"},
          Box("Setup", "Cannot start installation process!", Icon::None, {IDOK})},
     };
     for (const auto& c : cases) {

@@ -190,8 +190,7 @@ TEST_F(SilentInstall, EachShortfallEndsWithItsOwnCodeAndItsCauseInTheLog) {
     } cases[] = {
         {"no toolbar.ini", [](const std::string& package) { DeleteFileA((package + "toolbar.ini").c_str()); },
          {}, 10,
-         {{"-install", "start", "",
-           "failed: toolbar.ini beside the program names no BarName, or no ModuleKey that is one plain folder name"},
+         {{"-install", "start", "", "failed: the package cannot be read"},
           {"-install", "message", "Cannot start installation process!", kNotShown},
           {"-install", "exit code", "10", "the package could not be read"}}},
         {"no module key", [](const std::string& package) { SetIni(package, "Main", "ModuleKey", nullptr); }, {}, 10,
