@@ -9,6 +9,7 @@
 #include "letter_pairs.h"
 #include "log_line.h"
 #include "module_names.h"
+#include "package_names.h"
 #include "path_text.h"
 #include "pe_image.h"
 #include "profile_section.h"
@@ -46,10 +47,6 @@ std::string KeyName(std::string_view section, std::string_view key) {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && LowerAsciiLetters(text.substr(0, prefix.size())) == prefix;
-}
-
-bool IsPlainFileName(std::string_view name) {
-    return IsNameWithinFolder(name) && name.find_first_of("\\/") == std::string_view::npos;
 }
 
 // The line and value of a key of toolbar.ini, as the setup program reads it.
@@ -181,11 +178,11 @@ void CheckMain(Check& check, std::string& moduleKey) {
         Add(check, Severity::Error, kIni, key.line, "[Main] ModuleKey",
             "no ModuleKey: the install stops with \"Cannot start installation process!\"",
             "name the toolbar's install folder, e.g. ModuleKey=SampleBar");
-    else if (!IsModuleKeyName(moduleKey))
+    else if (const char* why = WhyNotPlainName(moduleKey))
         Add(check, Severity::Error, kIni, key.line, "[Main] ModuleKey",
-            "\"" + moduleKey + "\" is not a name the setup program accepts (one plain folder name): the install stops "
-            "with \"Cannot start installation process!\"",
-            "use one folder name without \\, /, a drive, \"..\" or a device name");
+            "\"" + moduleKey + "\" is not one plain folder name (" + why +
+                "): the package cannot be read, and the install stops with \"Cannot start installation process!\"",
+            "use one folder name the file system keeps as written");
     const Value bar = ReadValue(check, "Main", "BarName");
     if (bar.text.value_or("").empty())
         Add(check, Severity::Error, kIni, bar.line, "[Main] BarName",
@@ -235,10 +232,11 @@ void CheckMainModule(Check& check) {
             "name the main module, e.g. DllName=SampleBar.dll");
         return;
     }
-    if (!IsPlainFileName(file)) {
+    if (const char* why = WhyNotPlainName(file)) {
         Add(check, Severity::Error, kIni, name.line, "[Main] DllName",
-            "\"" + file + "\" is not a plain file name: the main module is copied into the install folder itself",
-            "put the main module beside toolbar.ini and name it without a folder");
+            "\"" + file + "\" is not one plain file name (" + why +
+                "): the package cannot be read, and the install stops with \"Cannot start installation process!\"",
+            "put the main module beside toolbar.ini and name it as it is named there");
         return;
     }
     const std::optional<std::string> bytes = check.package.read(file);
@@ -275,18 +273,11 @@ void CheckFileList(Check& check, bool& scannerListed, bool& bundleListListed, st
         const std::string& name = line->key;
         const std::string key = KeyName("FileList", name);
         if (FindProfileLine(check.ini, "FileList", name) != line) continue;  // given twice: told above
-        if (!IsNameWithinFolder(name)) {
+        if (const char* why = WhyNotPlainName(name)) {
             Add(check, Severity::Error, kIni, line->number, key,
-                "the name leads out of the package or out of Cache (a drive, \"..\", a device): the install refuses it "
-                "and stops with \"Cannot copy\"",
-                "name a file beside toolbar.ini");
-            continue;
-        }
-        if (name.find_first_of("\\/") != std::string::npos) {
-            Add(check, Severity::Error, kIni, line->number, key,
-                "the name has a subfolder: the install copies into Cache itself and makes no subfolder there, so the "
-                "copy fails (error 3) and the install stops",
-                "put the file beside toolbar.ini and name it without a folder");
+                std::string("the name is not one plain file name (") + why +
+                    "): the package cannot be read, and the install stops with \"Cannot start installation process!\"",
+                "put the file beside toolbar.ini and name it as it is named there, without a folder");
             continue;
         }
         listed.push_back(LowerAsciiLetters(name));
