@@ -20,6 +20,7 @@ function(make_deliverable target)
   write_link_map(${target})
   if(WIN32 AND KESTROVA_SLIM_RUNTIME)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/win32/slim_runtime.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION .)
 endfunction()
@@ -45,6 +46,19 @@ endif()
 function(use_slim_code target)
   if(WIN32)
     target_compile_options(${target} PRIVATE ${SLIM_CODE_OPTIONS})
+  endif()
+endfunction()
+
+# The setup program is optimised whole at its link (-flto): the link then
+# drops what no caller needs and inlines across rooms (17 KB of the 32-bit
+# program, 25 KB of the 64-bit one).
+# Windows objects carry both their optimiser form and plain code (see the top
+# folder), so every other binary links them as plain objects. Two files stay
+# out, plain only: system_dlls.cpp, whose import slots the linker must see by
+# their names, and slim_runtime.cpp, which the runtime check finds by its object.
+function(use_whole_program_link target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -flto)
   endif()
 endfunction()
 
