@@ -61,9 +61,8 @@ bool Confirmed(const JobRun& job, const std::string& newVersion) {
 }
 
 // Copies the FileList files into the install folder's Cache and registers those
-// marked "register". False (after the warning) when a file cannot be copied. A
-// name that would lead out of the package or out of Cache (a drive, "..", a
-// device) is refused like a file that cannot be copied, before anything is touched.
+// marked "register". False (after the warning) when a file cannot be copied.
+// Every name is one plain file name: the context's load refuses any other.
 // `freshCache`: the install made Cache just now, so no target is there yet.
 bool CopyFileList(const JobRun& job, bool freshCache) {
     const SetupContext& context = job.context;
@@ -74,11 +73,6 @@ bool CopyFileList(const JobRun& job, bool freshCache) {
     for (const std::string& name : context.config.ListKeys("FileList")) {
         std::string source = context.programFolder + name;
         const std::string target = cacheFolder + name;
-        if (!IsNameWithinFolder(name)) {
-            LogStep(context, "copy", {name}, "refused: the name leads out of the package or Cache");
-            Warn(job, "Cannot copy " + source + " to " + target);
-            return false;
-        }
         // The copy that follows says whether the old file was in the way.
         if (!freshCache && IsFile(target)) LogCall(context, "delete", {target}, DeleteFileIfPresent(target));
         if (!CopyLogged(context, source, target)) {

@@ -267,10 +267,9 @@ bool UnregisterScannerModule(JobRun& job) {
 void UnregisterFileListModules(JobRun& job) {
     const SetupContext& context = job.context;
     for (const std::string& name : context.config.ListKeys("FileList")) {
-        // A name that leads out of Cache ("..\\", a path of its own, a device)
-        // names no module the install put there: unregistering it would undo
-        // someone else's registration.
-        if (!IsNameWithinFolder(name) || context.config.Read("FileList", name) != "register") continue;
+        // Every name is one plain file name (the context's load refuses any
+        // other), so each names a module the install put into Cache.
+        if (context.config.Read("FileList", name) != "register") continue;
         const std::string module = InstallCacheFolder(context) + name;
         if (!LogExit(context, "unregister", {"regsvr32 -s -u ", module}, UnregisterWithRegsvr32(module)).ran)
             job.unfinished.push_back("the unregistration of " + module);

@@ -1,7 +1,5 @@
 #include "path_text.h"
 
-#include "package_names.h"
-
 std::string IncludeBackslash(std::string_view path) {
     std::string result(path);
     if (!result.empty() && result.back() != '\\') result += '\\';
@@ -67,8 +65,6 @@ bool IsNameWithinFolder(std::string_view name) {
         start = end + 1;
     }
 }
-
-bool IsModuleKeyName(std::string_view name) { return WhyNotPlainName(name) == nullptr; }
 
 std::string WithoutFinalPathPrefix(std::string_view finalPath) {
     constexpr std::string_view uncPrefix = "\\\\?\\UNC\\";

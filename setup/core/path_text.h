@@ -32,10 +32,6 @@ bool IsDeviceName(std::string_view part);
 // Both "\" and "/" separate parts, as they do for the system.
 bool IsNameWithinFolder(std::string_view name);
 
-// Whether `name` is a module key the setup program accepts: one plain name
-// (WhyNotPlainName in package_names.h gives nullptr for it).
-bool IsModuleKeyName(std::string_view name);
-
 // A path as the system answers it for an opened entry ("\\?\C:\x" or
 // "\\?\UNC\server\share\x") in the form paths are written in: "C:\x" or
 // "\\server\share\x". Any other text is returned unchanged.

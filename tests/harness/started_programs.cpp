@@ -28,22 +28,6 @@ HANDLE TestJob() {
     return job;
 }
 
-std::vector<DWORD> OwnedProcessIds();
-std::string Joined(const std::vector<std::string>& texts);
-
-// The job is made as the test program starts, before any test can start a
-// program; what still runs when the test program ends is told and ended then,
-// so that the next test program finds none of it.
-struct JobOfTheTestProgram {
-    JobOfTheTestProgram() { TestJob(); }
-    ~JobOfTheTestProgram() {
-        if (OwnedProcessIds().empty()) return;
-        std::fprintf(stderr, "at the end of the test program, still running: %s; ended\n",
-                     Joined(OwnedProgramsRunning()).c_str());
-        EndOwnedPrograms();
-    }
-} jobOfTheTestProgram;
-
 std::vector<DWORD> OwnedProcessIds() {
     struct {
         JOBOBJECT_BASIC_PROCESS_ID_LIST list;
@@ -85,6 +69,19 @@ std::string Joined(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
     return joined.empty() ? "none" : joined;
 }
+
+// The job is made as the test program starts, before any test can start a
+// program; what still runs when the test program ends is told and ended then,
+// so that the next test program finds none of it.
+struct JobOfTheTestProgram {
+    JobOfTheTestProgram() { TestJob(); }
+    ~JobOfTheTestProgram() {
+        if (OwnedProcessIds().empty()) return;
+        std::fprintf(stderr, "at the end of the test program, still running: %s; ended\n",
+                     Joined(OwnedProgramsRunning()).c_str());
+        EndOwnedPrograms();
+    }
+} jobOfTheTestProgram;
 
 }  // namespace
 
