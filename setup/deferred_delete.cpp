@@ -146,10 +146,9 @@ namespace {
 // prompt. Whether every entry of the folder was handed to it.
 bool HandToSystemAtNextStart(const SetupContext& context) {
     const std::string& folder = context.programFolder;
-    std::string why;
-    if (!OnlyAdministratorsCanChangeFolder(folder, why)) {
+    if (const char* why = WhyOthersCanChangeFolder(folder)) {
         LogStep(context, "deferred deletion", {folder},
-                "not handed to the system's deletion at the next start: the folder " + why);
+                std::string("not handed to the system's deletion at the next start: the folder ") + why);
         return false;
     }
     return LogCall(context, "deferred deletion", {"entries of ", folder, " at the next start"},

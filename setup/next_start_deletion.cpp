@@ -205,36 +205,26 @@ std::vector<bool> PairsInFolders(const std::vector<PendingOperation<wchar_t>>& o
 
 }  // namespace
 
-bool OnlyAdministratorsCanChangeFolder(const std::string& folder, std::string& why) {
+const char* WhyOthersCanChangeFolder(const std::string& folder) {
     std::string named = folder;
     while (named.size() > 3 && named.back() == '\\') named.pop_back();
     const UniqueFileHandle opened = OpenFolderSecurity(named);
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!opened || !GetFileInformationByHandle(opened.get(), &information)) {
-        why = "cannot be opened";
-        return false;
-    }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        why = "is a link";
-        return false;
-    }
+    if (!opened || !GetFileInformationByHandle(opened.get(), &information))
+        return "cannot be opened";
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "is a link";
     const std::string resolved = FinalPathOf(opened.get());
-    if (resolved.empty()) {
-        why = "cannot be resolved";
-        return false;
-    }
+    if (resolved.empty())
+        return "cannot be resolved";
     const Administrators administrators = ReadAdministrators();
-    if (!OnlyAdministratorsCanChange(opened.get(), FolderRole::Tree, administrators)) {
-        why = "may be changed by others than administrators";
-        return false;
-    }
+    if (!OnlyAdministratorsCanChange(opened.get(), FolderRole::Tree, administrators))
+        return "may be changed by others than administrators";
     // Every folder above it, up to the drive's root ("\\?\C:\", which keeps its backslash).
     const bool onLocalDrive =
         resolved.size() > 7 && resolved.compare(0, 4, "\\\\?\\") == 0 && resolved[5] == ':' && resolved[6] == '\\';
-    if (!onLocalDrive) {
-        why = "is not on a drive of this computer";
-        return false;
-    }
+    if (!onLocalDrive)
+        return "is not on a drive of this computer";
     std::string above = resolved;
     for (;;) {
         const size_t cut = above.find_last_of('\\');
@@ -242,13 +232,11 @@ bool OnlyAdministratorsCanChangeFolder(const std::string& folder, std::string& w
         const bool root = cut == 6;
         above.resize(root ? 7 : cut);
         const UniqueFileHandle ancestor = OpenFolderSecurity(above);
-        if (!ancestor || !OnlyAdministratorsCanChange(ancestor.get(), FolderRole::Ancestor, administrators)) {
-            why = "lies in " + above + ", where others than administrators may rename or replace what it holds";
-            return false;
-        }
+        if (!ancestor || !OnlyAdministratorsCanChange(ancestor.get(), FolderRole::Ancestor, administrators))
+            return "lies in a folder where others than administrators may rename or replace what it holds";
         if (root) break;
     }
-    return true;
+    return nullptr;
 }
 
 Outcome TakeBackPendingOperationsIn(const std::vector<std::string>& folders, int& takenBack) {

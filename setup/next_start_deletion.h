@@ -12,12 +12,12 @@
 
 #include "win32/outcome.h"
 
-// Whether only administrators (SYSTEM, Administrators, the system's
+// Why others than administrators (SYSTEM, Administrators, the system's
 // installer, and this program's own user when it runs as an administrator)
-// can change `folder` as the system resolves it, and rename or replace it or
-// any folder above it: every owner is theirs and no access entry gives anyone
-// else such rights. When not, `why` says which folder and what lets others in.
-bool OnlyAdministratorsCanChangeFolder(const std::string& folder, std::string& why);
+// could change `folder` as the system resolves it, or rename or replace it or
+// a folder above it; null when nobody else can: every owner is theirs and no
+// access entry gives anyone else such rights. The answer is for the log.
+const char* WhyOthersCanChangeFolder(const std::string& folder);
 
 // Takes back every operation pending until the next start whose source is one
 // of `folders` or lies inside one, compared as the system resolves paths (any

@@ -45,15 +45,18 @@ template <typename Unit>
 std::vector<Unit> WithoutPendingOperations(std::basic_string_view<Unit> stored,
                                            const std::vector<PendingOperation<Unit>>& operations,
                                            const std::vector<bool>& removed) {
-    std::vector<Unit> kept;
-    kept.reserve(stored.size());
+    std::size_t removedUnits = 0;
+    for (std::size_t index = 0; index < operations.size() && index < removed.size(); ++index)
+        if (removed[index]) removedUnits += operations[index].end - operations[index].begin;
+    std::vector<Unit> kept(stored.size() - removedUnits);
+    Unit* out = kept.data();
     std::size_t copiedUpTo = 0;
     for (std::size_t index = 0; index < operations.size() && index < removed.size(); ++index) {
         if (!removed[index]) continue;
-        kept.insert(kept.end(), stored.begin() + copiedUpTo, stored.begin() + operations[index].begin);
+        for (std::size_t at = copiedUpTo; at < operations[index].begin; ++at) *out++ = stored[at];
         copiedUpTo = operations[index].end;
     }
-    kept.insert(kept.end(), stored.begin() + copiedUpTo, stored.end());
+    for (std::size_t at = copiedUpTo; at < stored.size(); ++at) *out++ = stored[at];
     return kept;
 }
 

@@ -151,6 +151,8 @@ TEST_F(Lifecycle, WhereTheBootRefusesTheFolderTheDeferredDeleteJobTakesIt) {
     Install();
     UninstallWithTheBootDeletionRefused();
     EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
+              Quote(TempFolder() + "uninstall.exe") + " -df " + Quote(kInstallFolder));
     Restart();
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
@@ -324,6 +326,51 @@ TEST_F(Lifecycle, FoldersNamedInAnyScriptWork) {
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     RemoveTree(package);
+}
+
+// Windows runs RunOnce commands of at most 260 characters: the -df job's
+// command leaves its log file out first, and one still too long is not
+// written at all; the folder is then named for deletion by hand.
+TEST_F(Lifecycle, TheDeferredDeleteCommandStaysWithinWhatRunOnceRuns) {
+    WritePrivateProfileStringA("Settings", "LogFile", "setup.log", (package_ + "toolbar.ini").c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, (package_ + "toolbar.ini").c_str());
+    const std::string folder = kInstallFolder;
+    // The command without its log: the copy and the folder, quoted, and " -df ".
+    const auto bareLength = [&](size_t tempLength) { return 1 + tempLength + 13 + 1 + 5 + 1 + folder.size() + 1; };
+    for (const size_t wanted : {size_t(255), size_t(270)}) {
+        SCOPED_TRACE(wanted);
+        size_t tempLength = 0;
+        while (bareLength(tempLength) < wanted) ++tempLength;
+        const std::string base = "C:\\lifecycle-long-temp\\";
+        const std::string temporary = base + std::string(tempLength - base.size() - 1, 't') + "\\";
+        RemoveTree(base);
+        MakeFolders(temporary);
+        const TemporaryFolderSetting temporarySetting(temporary);
+        Install();
+        auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
+        ASSERT_TRUE(command);
+        const FaultRun refused = RunRefusingForGood(*command, [](const Dialog& dialog) {
+            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+            PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
+        }, SystemChangingFunctions(), {"MoveFileExW", folder + "toolbar.ini"});
+        ASSERT_TRUE(refused.run.started && !refused.run.timedOut);
+        const std::optional<std::string> written = GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        if (wanted <= 260) {
+            EXPECT_EQ(written, Quote(temporary + "uninstall.exe") + " -df " + Quote(folder));
+            EXPECT_EQ(refused.run.dialogs.size(), 2u);
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(FileExists(temporary + "uninstall.exe"));
+            ASSERT_EQ(refused.run.dialogs.size(), 3u);
+            EXPECT_NE(refused.run.dialogs[2].text.find("the deletion of " + folder + " at the next start (delete that "
+                                                       "folder by hand)"),
+                      std::string::npos)
+                << refused.run.dialogs[2].ToString();
+        }
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        CleanUp();
+        RemoveTree(base);
+    }
 }
 
 // The copy that ran at one start goes at the next, while the copy of an

@@ -113,6 +113,7 @@ protected:
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"),
                   Quote(kInstallFolder + "uninstall.exe") + " -uninstall -prompt");
         EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_EQ(PendingFileOperationsIn(kInstallFolder).size(), 0u);
     }
 
 private:
