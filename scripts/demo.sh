@@ -103,7 +103,7 @@ echo "Left in $program_files\\SampleBar\\ until the next start (Cache is gone):"
 (cd "$drive_c/$program_files_here/SampleBar" && find . -mindepth 1 | sed 's|^\./|  |' | sort)
 
 echo
-echo "=== The next system start (Wine's boot runs the RunOnce entries) ==="
+echo "=== The next system start (the system's own deletion runs at boot, whoever logs on) ==="
 run wineboot -r
 if [ -d "$drive_c/$program_files_here/SampleBar" ]; then
     echo "$program_files\\SampleBar\\ is still there:"
@@ -112,15 +112,10 @@ else
     echo "$program_files\\SampleBar\\ is gone; $program_files holds:"
     ls "$drive_c/$program_files_here" | sed 's/^/  /'
 fi
-# The copy that ran from the temporary folder handed itself, under a name of
-# its own, to the start after.
+# No copy of the program was left in the temporary folder to run at a logon.
 temporary_copy() { (cd "$drive_c" && find users -path '*/Temp/*' \( -name uninstall.exe -o -name 'kdf*.tmp' \) | head -n 1); }
-echo "The temporary copy that ran waits, renamed, for the start after: $(temporary_copy)"
-echo
-echo "=== The start after that ==="
-run wineboot -r
 left=$(temporary_copy)
-echo "The temporary copy: ${left:-gone}"
+echo "A copy of the setup program in the temporary folder: ${left:-none}"
 echo
 echo "The password dialogs, as a person sees them: docs/password-dialog.png and docs/delivery-dialog.png"
 echo "(made by scripts/screenshot-dialogs.sh under Xvfb)."

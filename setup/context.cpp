@@ -136,6 +136,10 @@ std::string InstallCacheFolder(const SetupContext& context) { return context.ins
 
 std::string ProgramCacheFolder(const SetupContext& context) { return context.programFolder + "Cache\\"; }
 
+std::string ScannerFolder(const SetupContext& context) {
+    return IncludeBackslash(context.commonFilesFolder) + "scanner\\";
+}
+
 std::string StoredValuePassPhrase(const SetupContext& context) {
     return AnsiBytes(UpperAsciiLetters(context.moduleKey));
 }

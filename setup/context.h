@@ -75,6 +75,10 @@ std::string GetBaseKey(const SetupContext& context);
 std::string InstallCacheFolder(const SetupContext& context);
 // The program folder's Cache (the package's, or the installed copy's), with a backslash.
 std::string ProgramCacheFolder(const SetupContext& context);
+// The shared scanner module's file name, in the package's Cache and in the scanner folder.
+inline constexpr char kScannerFileName[] = "tivra.dll";
+// Common Files\scanner\, where the shared scanner module is installed.
+std::string ScannerFolder(const SetupContext& context);
 // The pass phrase of the stored values: the module key with a..z raised to
 // A..Z, in the bytes of the ANSI code page.
 std::string StoredValuePassPhrase(const SetupContext& context);

@@ -9,6 +9,7 @@
 #include "core/log_line.h"
 #include "core/path_text.h"
 #include "files.h"
+#include "next_start_deletion.h"
 #include "setup_log.h"
 #include "system_records.h"
 #include "tree_deletion.h"
@@ -138,27 +139,66 @@ void RunDeferredDelete(const CommandLine& commandLine) {
     }
 }
 
-void HandProgramFolderToNextStart(JobRun& job) {
+namespace {
+
+// The system's own deletion at the next start, for a folder that only
+// administrators can change: it runs at boot, whoever logs on first, with no
+// prompt. Whether every entry of the folder was handed to it.
+bool HandToSystemAtNextStart(const SetupContext& context) {
+    const std::string& folder = context.programFolder;
+    if (const char* why = WhyOthersCanChangeFolder(folder)) {
+        LogStep(context, "deferred deletion", {folder},
+                std::string("not handed to the system's deletion at the next start: the folder ") + why);
+        return false;
+    }
+    return LogCall(context, "deferred deletion", {"entries of ", folder, " at the next start"},
+                   ScheduleFolderTreeDeletionAtNextStart(folder))
+        .Succeeded();
+}
+
+// The -df job at the next start: a copy of the program in the temporary
+// folder, which RunOnce starts with the folder. RunOnce runs only when an
+// administrator logs on, and asks for consent to start it. Whether the entry
+// was written.
+bool HandToDeferredDeleteJob(JobRun& job) {
     const SetupContext& context = job.context;
+    if (!DeferredDeletionAccepts(context.programFolder)) {
+        LogStep(context, "deferred deletion", {context.programFolder}, "refused by -df");
+        return false;
+    }
     const std::string temporaryFolder = GetTempFolder();
     const std::string temporaryCopy = temporaryFolder + context.programFileName;
-    // Only a folder that the -df job accepts is handed to it; the system deletes any other itself.
-    const bool handed = DeferredDeletionAccepts(context.programFolder);
-    if (!handed)
-        LogStep(context, "deferred deletion", {context.programFolder}, "refused by -df");
+    // The -df job loads no context: it learns where to log from its command
+    // line, which RunOnce keeps within its limit by leaving the log out first.
+    const std::string command = DeferredDeleteCommandWithin(temporaryCopy, context.programFolder, context.logFile,
+                                                            kRunOnceCommandLimit);
+    if (temporaryFolder.empty()) {
+        LogStep(context, "temporary copy", {context.commandLine.Argument(0)}, "not made: no temporary folder");
+    } else if (command.empty()) {
+        LogStep(context, "deferred deletion", {temporaryCopy, " -df ", context.programFolder},
+                "not written: the command is longer than RunOnce runs (" + std::to_string(kRunOnceCommandLimit) +
+                    " characters)");
+        return false;
+    }
     const bool copied =
-        handed && !temporaryFolder.empty() &&
+        !temporaryFolder.empty() &&
         LogCall(context, "temporary copy", {context.commandLine.Argument(0), " to ", temporaryCopy},
                 CopyFileReplacing(context.commandLine.Argument(0), temporaryCopy));
-    if (copied && WriteDeferredDeletion(context, temporaryCopy)) return;
+    if (copied && WriteDeferredDeletion(context, command)) return true;
     // The copy would never run: it goes too.
     if (copied)
         LogCall(context, "temporary copy", {"delete at the next start ", temporaryCopy},
                 ScheduleDeletionAtNextStart(temporaryCopy));
+    else
+        Warn(job, "Can not run uninstall process!");
+    return false;
+}
+
+}  // namespace
+
+void HandProgramFolderToNextStart(JobRun& job) {
     // The uninstall runs only as the installed copy: the program folder is the toolbar's own.
-    if (LogCall(context, "deferred deletion", {"entries of ", context.programFolder, " at the next start"},
-                ScheduleFolderTreeDeletionAtNextStart(context.programFolder)))
-        return;
-    if (handed && !copied) Warn(job, "Can not run uninstall process!");
-    job.leftovers.push_back("the deletion of " + context.programFolder + " at the next start (delete that folder by hand)");
+    if (HandToSystemAtNextStart(job.context) || HandToDeferredDeleteJob(job)) return;
+    job.leftovers.push_back("the deletion of " + job.context.programFolder +
+                            " at the next start (delete that folder by hand)");
 }

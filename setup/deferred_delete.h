@@ -18,12 +18,15 @@ void RunDeferredDelete(const CommandLine& commandLine);
 // deletion accepts too (IsDeletableFolder). A plain path is its own resolution.
 bool DeferredDeletionAccepts(const std::string& folder);
 
-// Hands the program folder to the next start: a copy of the program in the
-// temporary folder, started once by RunOnce with -df, where the -df job
-// accepts the folder. When it does not, or either cannot be
-// made, the system is asked to delete the folder's entries at its next start
-// itself. When neither way works, the folder is named for deletion by hand in
-// the job's leftovers (after the warning "Can not run uninstall process!" when
-// the copy failed): nothing of the toolbar is active any more, so it keeps no
-// entry in the list.
+// Hands the program folder to the next start. First to the system's own
+// deletion at boot, which needs nobody to log on and asks nothing, when only
+// administrators can change the folder (OnlyAdministratorsCanChangeFolder):
+// then no copy and no RunOnce entry are made. Otherwise, or when the system
+// refuses an entry, to the -df job: a copy of the program in the temporary
+// folder, started once by RunOnce with -df when an administrator logs on,
+// where the -df job accepts the folder and its command fits RunOnce's limit
+// (the -log part is left out first). When neither way works, the folder is
+// named for deletion by hand in the job's leftovers (after the warning "Can
+// not run uninstall process!" when the copy failed): nothing of the toolbar is
+// active any more, so it keeps no entry in the list.
 void HandProgramFolderToNextStart(JobRun& job);

@@ -78,11 +78,6 @@ bool StartBundleCommand(const JobRun& job, std::string_view commandTemplate, con
            started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }
 
-// Common Files\scanner\, where the shared scanner module is installed.
-std::string ScannerFolder(const SetupContext& context) {
-    return IncludeBackslash(context.commonFilesFolder) + "scanner\\";
-}
-
 // Deletes this toolbar's scanner marker and, when no toolbar's marker is left,
 // the scanner folder: at once, or at the next start when the scanner file
 // still in it goes then.

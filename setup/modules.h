@@ -11,9 +11,6 @@
 #include "process.h"
 #include "win32/outcome.h"
 
-// The shared scanner module's file name, in the package's Cache and in Common Files\scanner.
-inline constexpr char kScannerFileName[] = "tivra.dll";
-
 // Runs the system folder's regsvr32.exe with "-s" (or "-s -u") hidden on
 // `modulePath` and waits for it: its exit code is 0 on success.
 ProgramExit RegisterWithRegsvr32(const std::string& modulePath);

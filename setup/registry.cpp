@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -196,4 +197,42 @@ Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     }
     // A subkey left behind makes this deletion fail with the reason.
     return DeletionOutcome(RegDeleteKeyW(root, WideText(path).c_str()));
+}
+
+Outcome ReadRegistryMultiText(HKEY root, const std::string& path, const std::string& name, std::vector<wchar_t>& data) {
+    data.clear();
+    Outcome opened;
+    UniqueRegKey key = OpenKey(root, path, KEY_QUERY_VALUE, &opened);
+    if (!key) return IsNotThere(opened.Error()) ? Outcome() : opened;
+    const ValueName valueName(name);
+    // The value may change between the size query and the read: retry a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = 0;
+        DWORD size = 0;
+        const LONG queried = RegQueryValueExW(key.get(), valueName, nullptr, &type, nullptr, &size);
+        if (IsNotThere(static_cast<unsigned long>(queried))) return Outcome();
+        if (queried != ERROR_SUCCESS) return Outcome(static_cast<unsigned long>(queried));
+        if (type != REG_MULTI_SZ) return Outcome();
+        std::vector<wchar_t> read(size / sizeof(wchar_t) + 1, L'\0');
+        DWORD readSize = size;
+        const LONG status =
+            RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(read.data()), &readSize);
+        if (status == ERROR_MORE_DATA) continue;
+        if (status != ERROR_SUCCESS) return Outcome(static_cast<unsigned long>(status));
+        if (type != REG_MULTI_SZ) return Outcome();
+        read.resize(std::min<DWORD>(readSize, size) / sizeof(wchar_t));
+        data = std::move(read);
+        return Outcome();
+    }
+    return Outcome::Failure(ERROR_MORE_DATA);
+}
+
+Outcome WriteRegistryMultiText(HKEY root, const std::string& path, const std::string& name, std::wstring_view data) {
+    Outcome opened;
+    UniqueRegKey key = OpenKey(root, path, KEY_SET_VALUE, &opened);
+    if (!key) return opened;
+    if (data.empty()) return DeletionOutcome(RegDeleteValueW(key.get(), ValueName(name)));
+    return Outcome(static_cast<unsigned long>(
+        RegSetValueExW(key.get(), ValueName(name), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size() * sizeof(wchar_t)))));
 }

@@ -10,7 +10,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "win32/handles.h"
 #include "win32/outcome.h"
@@ -54,3 +56,12 @@ Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::strin
 // Deletes the key with every subkey, deepest first; success when it is gone
 // afterwards (a missing key counts as gone, one that refuses to be opened does not).
 Outcome DeleteRegistryTree(HKEY root, const std::string& path);
+
+// A REG_MULTI_SZ value's data as stored, UTF-16 code units, every zero kept
+// (an odd last byte is no unit); empty when the key or value is not there or
+// the value is of another type. A failure only when the key or value is there
+// and cannot be read.
+Outcome ReadRegistryMultiText(HKEY root, const std::string& path, const std::string& name, std::vector<wchar_t>& data);
+// Writes `data` unchanged as REG_MULTI_SZ into an existing key; empty data
+// deletes the value (an empty list holds nothing).
+Outcome WriteRegistryMultiText(HKEY root, const std::string& path, const std::string& name, std::wstring_view data);

@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "core/command_line.h"
+#include "files.h"
+#include "next_start_deletion.h"
 #include "registry.h"
 #include "setup_log.h"
 
@@ -73,24 +74,58 @@ void DeleteUninstallEntry(JobRun& job) {
             "the deletion of the toolbar's entry in the list of installed programs (the list offers to remove it)");
 }
 
-LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy) {
-    // The -df job loads no context: it learns where to log from its command line.
-    const std::string command = ComposeDeferredDeleteCommand(temporaryCopy, context.programFolder, context.logFile);
+LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& command) {
     return LogCall(context, "deferred deletion",
                    {"write HKLM\\", kRunOnceKey, " ", context.moduleKey, " = ", command},
                    WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey, command));
 }
 
-bool CancelDeferredDeletion(JobRun& job) {
+namespace {
+
+// The scanner's folder when this install puts a scanner there: the package
+// brings one (with -nocopy, the install folder's Cache holds it already).
+std::vector<std::string> FoldersThisInstallWrites(const SetupContext& context) {
+    std::vector<std::string> folders{context.installFolder};
+    const std::string scanner =
+        (context.switches.noCopy ? InstallCacheFolder(context) : context.programFolder) + kScannerFileName;
+    if (IsFile(scanner)) folders.push_back(ScannerFolder(context));
+    return folders;
+}
+
+bool CancelRunOnceEntry(JobRun& job) {
     const SetupContext& context = job.context;
     if (!RegistryValueExists(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)) {
         LogStep(context, "pending deletion", {"HKLM\\", kRunOnceKey, " ", context.moduleKey}, "none");
         return true;
     }
-    if (LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
-                DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey)))
+    return LogCall(context, "pending deletion", {"delete HKLM\\", kRunOnceKey, " ", context.moduleKey},
+                   DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, context.moduleKey))
+        .Succeeded();
+}
+
+bool CancelDeletionsAtNextStart(JobRun& job) {
+    const SetupContext& context = job.context;
+    int takenBack = 0;
+    const Outcome cancelled = TakeBackPendingOperationsIn(FoldersThisInstallWrites(context), takenBack);
+    if (cancelled && takenBack == 0) {
+        LogStep(context, "pending deletion", {"at the next start, of ", context.installFolder}, "none");
         return true;
-    job.unfinished.push_back("the cancelling of the deletion of " + context.installFolder + " at the next start");
+    }
+    return LogCall(context, "pending deletion",
+                   {"take back ", std::to_string(takenBack), " deletions at the next start, of ", context.installFolder,
+                    " and what this install writes"},
+                   cancelled)
+        .Succeeded();
+}
+
+}  // namespace
+
+bool CancelDeferredDeletion(JobRun& job) {
+    // Both are tried whatever the other gave: each would remove this install.
+    const bool entry = CancelRunOnceEntry(job);
+    const bool atNextStart = CancelDeletionsAtNextStart(job);
+    if (entry && atNextStart) return true;
+    job.unfinished.push_back("the cancelling of the deletion of " + job.context.installFolder + " at the next start");
     return false;
 }
 

@@ -30,10 +30,15 @@ LoggedOutcome WriteUninstallEntrySize(const SetupContext& context, std::uint32_t
 void DeleteUninstallEntry(JobRun& job);
 
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
-// next start Windows runs `temporaryCopy` with -df and the program folder.
-LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& temporaryCopy);
-// True when no deletion is pending (any more); else its cancelling is left
-// unfinished in `job`.
+// next start Windows runs `command` (DeferredDeleteCommandWithin: the
+// temporary copy with -df and the program folder).
+LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& command);
+// Takes back what an earlier uninstall left for the next start to delete, so
+// that it cannot remove this install: the deferred-deletion entry, and the
+// system's own deletions at the next start (next_start_deletion.h) of the
+// install folder and what it holds, and of the scanner's folder and file
+// when this package brings a scanner. True when none is pending (any more);
+// else their cancelling is left unfinished in `job`.
 bool CancelDeferredDeletion(JobRun& job);
 
 // The toolbar class key HKCR CLSID\<class id>. The main module's registration

@@ -56,3 +56,22 @@ std::string ComposeDeferredDeleteCommand(std::string_view temporaryCopy, std::st
     }
     return command;
 }
+
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char byte : text) {
+        // Every byte that starts a character counts; a four-byte one takes a surrogate pair.
+        if ((byte & 0xC0) != 0x80) ++units;
+        if (byte >= 0xF0) ++units;
+    }
+    return units;
+}
+
+std::string DeferredDeleteCommandWithin(std::string_view temporaryCopy, std::string_view programFolder,
+                                        std::string_view logFile, std::size_t limit) {
+    for (std::string_view log : {logFile, std::string_view()}) {
+        std::string command = ComposeDeferredDeleteCommand(temporaryCopy, programFolder, log);
+        if (Utf16Length(command) <= limit) return command;
+    }
+    return {};
+}

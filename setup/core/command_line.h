@@ -1,5 +1,6 @@
 // Splitting of the process command line into arguments. Pure: no Windows header.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,3 +17,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // file is given, " -log " and the log file in double quotes.
 std::string ComposeDeferredDeleteCommand(std::string_view temporaryCopy, std::string_view programFolder,
                                          std::string_view logFile);
+
+// The system runs a RunOnce command of at most this many characters (UTF-16 units).
+inline constexpr std::size_t kRunOnceCommandLimit = 260;
+// The deferred-deletion command within `limit` UTF-16 units: with the log
+// file when it fits, else without it; "" when even that is too long.
+std::string DeferredDeleteCommandWithin(std::string_view temporaryCopy, std::string_view programFolder,
+                                        std::string_view logFile, std::size_t limit);
+// How many UTF-16 units the valid UTF-8 `text` takes.
+std::size_t Utf16Length(std::string_view text);

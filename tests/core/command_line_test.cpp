@@ -72,4 +72,37 @@ TEST(ComposeDeferredDeleteCommand, SplitsBackIntoItsParts) {
     }
 }
 
+// RunOnce runs commands of at most 260 characters: the log file goes first,
+// and a command still too long is none. Characters, not bytes, count.
+TEST(ComposeDeferredDeleteCommand, StaysWithinTheRunOnceLimit) {
+    const std::string copy = "C:\\T\\u.exe";
+    const std::string log = "C:\\L\\log.txt";
+    const std::string bare = ComposeDeferredDeleteCommand(copy, "C:\\Program Files\\X\\", "");
+    const size_t withLog = ComposeDeferredDeleteCommand(copy, "C:\\Program Files\\X\\", log).size();
+    const struct {
+        const char* label;
+        std::string folder;
+        size_t limit;
+        bool keepsLog;
+        bool fits;
+    } cases[] = {
+        {"all of it fits", "C:\\Program Files\\X\\", withLog, true, true},
+        {"the log does not", "C:\\Program Files\\X\\", withLog - 1, false, true},
+        {"just the bare command", "C:\\Program Files\\X\\", bare.size(), false, true},
+        {"not even that", "C:\\Program Files\\X\\", bare.size() - 1, false, false},
+        // Each of these letters is two bytes of UTF-8 and one character.
+        {"characters, not bytes", "C:\\Program Files\\\xD0\x97\xD0\xBE\xD1\x8F\\", bare.size() - 1 + 3, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string command = DeferredDeleteCommandWithin(copy, c.folder, log, c.limit);
+        EXPECT_EQ(command.empty(), !c.fits);
+        if (c.fits) {
+            EXPECT_EQ(command, ComposeDeferredDeleteCommand(copy, c.folder, c.keepsLog ? log : ""));
+        }
+        EXPECT_LE(Utf16Length(command), c.limit);
+    }
+    EXPECT_EQ(Utf16Length("a\xD0\x97\xE6\x9D\x8E\xF0\x9F\x98\x80"), 1u + 1u + 1u + 2u);
+}
+
 }  // namespace

@@ -468,7 +468,7 @@ DWORD OnDebugEvent(DebugSession& session, const DEBUG_EVENT& event) {
 
 FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          const WatchedCall& refusedForGood, DWORD timeoutMs) {
+                          const WatchedCall& refusedForGood, DWORD timeoutMs, const std::string& folder = "") {
     DebugSession session;
     session.fault = fault;
     session.callIndex = callIndex;
@@ -476,7 +476,7 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
     session.breakpoints = WatchedEntries(watched);
 
     PROCESS_INFORMATION started{};
-    if (!StartOwnedProgram(commandLine, "", DEBUG_ONLY_THIS_PROCESS, started)) {
+    if (!StartOwnedProgram(commandLine, folder, DEBUG_ONLY_THIS_PROCESS, started)) {
         session.result.run.hang = "did not start: error " + std::to_string(GetLastError());
         return std::move(session.result);
     }
@@ -516,8 +516,8 @@ FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& h
 
 FaultRun RunRefusingForGood(const std::string& commandLine, const DialogHandler& handler,
                             const std::vector<WatchedFunction>& watched, const WatchedCall& refused,
-                            DWORD timeoutMs) {
-    return RunUnderDebugger(commandLine, handler, watched, CallFault::RefuseForGood, 0, refused, timeoutMs);
+                            DWORD timeoutMs, const std::string& folder) {
+    return RunUnderDebugger(commandLine, handler, watched, CallFault::RefuseForGood, 0, refused, timeoutMs, folder);
 }
 
 }  // namespace harness

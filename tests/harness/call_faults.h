@@ -66,8 +66,9 @@ FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& h
 // Runs `commandLine` as RunWithCallFault does, refusing every watched call of
 // `refused.function` whose detail is `refused.detail` (for a function without
 // a text argument: every call of it). `landed` tells whether one was refused.
+// `folder`: its working folder (empty: this process's).
 FaultRun RunRefusingForGood(const std::string& commandLine, const DialogHandler& handler,
                             const std::vector<WatchedFunction>& watched, const WatchedCall& refused,
-                            DWORD timeoutMs = 60000);
+                            DWORD timeoutMs = 60000, const std::string& folder = "");
 
 }  // namespace harness

@@ -107,8 +107,103 @@ void SeedStatistics(const std::string& baseKey, const StatisticsValues& values) 
         if (!text.empty()) SetRegString(HKEY_CURRENT_USER, baseKey + "\\Stat", name, text);
 }
 
+std::wstring PendingFileOperationsStored() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kSessionManagerKey).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD size = 0;
+    DWORD type = 0;
+    std::wstring stored;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        stored.assign(size / sizeof(wchar_t), L'\0');
+        if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
+                             reinterpret_cast<BYTE*>(stored.data()), &size) != ERROR_SUCCESS)
+            stored.clear();
+        stored.resize(size / sizeof(wchar_t));
+    }
+    RegCloseKey(key);
+    return stored;
+}
+
+void SetPendingFileOperationsStored(const std::wstring& stored) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(kSessionManagerKey).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the Session Manager key");
+    const LONG status = stored.empty() ? RegDeleteValueW(key, L"PendingFileRenameOperations")
+                                       : RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                                                        reinterpret_cast<const BYTE*>(stored.data()),
+                                                        static_cast<DWORD>(stored.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        throw std::runtime_error("cannot write PendingFileRenameOperations");
+}
+
+namespace {
+
+// The pairs of the stored list, each with where it lies in it.
+struct StoredPair {
+    PendingFileOperation operation;
+    size_t begin;
+    size_t end;
+};
+std::vector<StoredPair> StoredPairs(const std::wstring& stored) {
+    std::vector<StoredPair> pairs;
+    size_t at = 0;
+    for (;;) {
+        const size_t sourceEnd = stored.find(L'\0', at);
+        if (sourceEnd == std::wstring::npos || sourceEnd == at) break;
+        const size_t targetEnd = stored.find(L'\0', sourceEnd + 1);
+        if (targetEnd == std::wstring::npos) break;
+        pairs.push_back({{Utf8(stored.substr(at, sourceEnd - at)), Utf8(stored.substr(sourceEnd + 1, targetEnd - sourceEnd - 1))},
+                         at,
+                         targetEnd + 1});
+        at = targetEnd + 1;
+    }
+    return pairs;
+}
+
+bool SourceIn(const std::string& source, const std::string& folder) {
+    std::string path = source.rfind("\\??\\", 0) == 0 ? source.substr(4) : source;
+    std::string inside = folder;
+    while (!inside.empty() && inside.back() == '\\') inside.pop_back();
+    if (path.size() < inside.size() || _strnicmp(path.c_str(), inside.c_str(), inside.size()) != 0) return false;
+    return path.size() == inside.size() || path[inside.size()] == '\\';
+}
+
+}  // namespace
+
+std::vector<PendingFileOperation> PendingFileOperations() {
+    std::vector<PendingFileOperation> operations;
+    for (const StoredPair& pair : StoredPairs(PendingFileOperationsStored())) operations.push_back(pair.operation);
+    return operations;
+}
+
+std::vector<PendingFileOperation> PendingFileOperationsIn(const std::string& folder) {
+    std::vector<PendingFileOperation> operations;
+    for (const PendingFileOperation& operation : PendingFileOperations())
+        if (SourceIn(operation.source, folder)) operations.push_back(operation);
+    return operations;
+}
+
+void ForgetPendingFileOperationsIn(const std::string& folder) {
+    const std::wstring stored = PendingFileOperationsStored();
+    std::wstring kept;
+    size_t copied = 0;
+    for (const StoredPair& pair : StoredPairs(stored)) {
+        if (!SourceIn(pair.operation.source, folder)) continue;
+        kept += stored.substr(copied, pair.begin - copied);
+        copied = pair.end;
+    }
+    if (copied == 0) return;
+    kept += stored.substr(copied);
+    // A list of no pairs is no list.
+    SetPendingFileOperationsStored(StoredPairs(kept).empty() ? std::wstring() : kept);
+}
+
 void RemoveSamplePackageInstall() {
     using namespace sample_package;
+    ForgetPendingFileOperationsIn(kInstallFolder);
+    ForgetPendingFileOperationsIn(CommonFilesFolder() + "scanner");
     DeleteRegTree(HKEY_CURRENT_USER, kBaseKey);
     DeleteRegTree(HKEY_LOCAL_MACHINE, kBaseKey);
     DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallEntry);

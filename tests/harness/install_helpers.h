@@ -54,9 +54,27 @@ struct StatisticsValues {
 // Writes `values` below HKCU `baseKey`\Stat, in the order above.
 void SeedStatistics(const std::string& baseKey = sample_package::kBaseKey, const StatisticsValues& values = {});
 
+// ---- the system's own file operations at its next start ----------------------
+// (PendingFileRenameOperations: pairs of a source and a target, "" deleting
+// the source; the boot of Wine carries them out as Windows does.)
+inline constexpr char kSessionManagerKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+struct PendingFileOperation {
+    std::string source;  // UTF-8, as stored ("\??\C:\...")
+    std::string target;
+};
+std::vector<PendingFileOperation> PendingFileOperations();
+// The value as stored, UTF-16 units with every zero; empty when there is none.
+std::wstring PendingFileOperationsStored();
+void SetPendingFileOperationsStored(const std::wstring& stored);
+// The pending operations whose source lies in `folder` (any case).
+std::vector<PendingFileOperation> PendingFileOperationsIn(const std::string& folder);
+// Takes those out of the list, keeping every other pair.
+void ForgetPendingFileOperationsIn(const std::string& folder);
+
 // Removes all that an install of the sample package may have left: the folder,
 // the scanner's folder, the base keys, the uninstall entry, the RunOnce value,
-// the class keys and the fixture modules' registration marks.
+// the system's pending deletions in both folders, the class keys and the
+// fixture modules' registration marks.
 void RemoveSamplePackageInstall();
 
 // Where the build puts the sample package and the other fixture programs.

@@ -139,7 +139,7 @@ public:
         RemoveTreeLong(InstallFolderOf(key));
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) DeleteRegTree(root, "Software\\" + key);
         DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key);
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetNextStart(key);
         DeleteRegTree(HKEY_CLASSES_ROOT, ClassKeyOf(key));
         DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key);
     }
@@ -177,9 +177,15 @@ public:
         return RunProgram(Quote(program) + " -uninstall -prompt", Uninstaller(entry, confirmation), 90000);
     }
 
-    // The deferred deletion an uninstall run from `folder` writes under RunOnce.
-    static std::string DeferredDeletion(const std::string& folder) {
-        return Quote(TempFolder() + "uninstall.exe") + " -df " + Quote(folder);
+    // Whether the uninstall run from `folder` handed it to the next start (to
+    // the system's own deletion at boot: nothing for a logon to run).
+    static bool HandedToTheNextStart(const std::string& key, const std::string& folder) {
+        return !PendingFileOperationsIn(folder).empty() && !GetRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+    }
+    // What an uninstall of `key` handed to the next start, taken back.
+    static void ForgetNextStart(const std::string& key) {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetPendingFileOperationsIn(InstallFolderOf(key));
     }
 
 private:
@@ -267,6 +273,8 @@ TEST_F(BadInput, ToolbarIniMissingBrokenOrWithValuesAtTheLimit) {
         // Nothing is handed to the next start.
         EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, cutKey));
         EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
+        for (const std::string& folder : {InstallFolderOf(key), InstallFolderOf(cutKey), package})
+            EXPECT_EQ(PendingFileOperationsIn(folder).size(), 0u) << folder;
         EXPECT_EQ(watch.ChangesOutside({installed}), std::vector<std::string>{});
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
     }
@@ -430,12 +438,11 @@ TEST_F(BadInput, RegistryValuesOfTheWrongTypeSizeOrLetters) {
         EXPECT_EQ(Seen(timed.run), row.seen);
         const bool toTheEnd = row.confirmation == IDYES;
         EXPECT_EQ(FolderExists(folder + "Cache"), !toTheEnd);
-        EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key),
-                  toTheEnd ? std::optional<std::string>(DeferredDeletion(folder)) : std::nullopt);
+        EXPECT_EQ(HandedToTheNextStart(key, folder), toTheEnd);
         // The event address never answered 200: no fetch counts as done.
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, base + "\\LogEvents\\Uninstall", "Done"));
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetNextStart(key);
     }
 }
 
@@ -469,6 +476,7 @@ TEST_F(BadInput, ProgramFilesDirOfTheWrongTypeKeepsTheInstallBelowThePackage) {
     EXPECT_TRUE(FileExists(installed + "Cache\\logo.txt"));
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key));
     EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key));
+    EXPECT_EQ(PendingFileOperationsIn(installed).size(), 0u);
     EXPECT_EQ(watch.ChangesOutside({}), std::vector<std::string>{});
 }
 
@@ -705,7 +713,7 @@ TEST_F(BadTrees, UninstallDeletesWhatItCanOfTheCache) {
         // Beside Cache everything waits for the next start.
         for (const char* file : {"SampleBar.dll", "toolbar.ini", "uninstall.exe"}) EXPECT_TRUE(FileExists(folder + file));
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetNextStart(key);
         Finish(tree, cache);
     }
 }
@@ -762,7 +770,7 @@ TEST_F(BadInput, ReportServersThatRefuseStallOrFloodNeverHoldTheUninstall) {
         if (done) {
             EXPECT_TRUE(std::regex_match(*done, std::regex(R"(20\d{12})"))) << *done;
         }
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetNextStart(key);
     }
 }
 
@@ -862,7 +870,7 @@ TEST_F(BadInput, FileListNamesNeverLeadTheUninstallOutOfCache) {
         EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kMarkers, "CacheHelper.dll"));
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kMarkers, "BystanderHelper.dll"), bystanderModule);
         EXPECT_EQ(bystanders.Lost(), std::vector<std::string>{});
-        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key);
+        ForgetNextStart(key);
     }
 }
 

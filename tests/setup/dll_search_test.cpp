@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "install_helpers.h"
+#include "call_faults.h"
 #include "modules.h"
 #include "system_dlls.h"
 
@@ -123,10 +124,14 @@ TEST_F(Planting, NothingPlantedIsLoadedOrStartedFromInstallToTheNextStart) {
     SetRegString(HKEY_CURRENT_USER, kBaseKey, "HomeUrl", "http://www.example.test/");
     const auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
     ASSERT_TRUE(command);
-    const RunResult uninstall = RunProgram(*command, [](const Dialog& dialog) {
+    // The way through the temporary folder, where DLLs are planted too: the
+    // system refuses to delete the folder's toolbar.ini at boot, so RunOnce
+    // starts a copy of the program there with -df.
+    const FaultRun refused = RunRefusingForGood(*command, [](const Dialog& dialog) {
         if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
         PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
-    }, 60000, working_);
+    }, SystemChangingFunctions(), {"MoveFileExW", kInstallFolder + "toolbar.ini"}, 60000, working_);
+    const RunResult& uninstall = refused.run;
     ASSERT_TRUE(uninstall.started && !uninstall.timedOut);
     ASSERT_EQ(uninstall.dialogs.size(), 2u);
     ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));

@@ -159,6 +159,8 @@ protected:
         DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\" + key_);
         DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKeys + key_);
         DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key_);
+        ForgetPendingFileOperationsIn(InstallFolderOf(key_));
+        ForgetPendingFileOperationsIn(kScannerFolder);
         DeleteRegTree(HKEY_CLASSES_ROOT, ClassKey(key_));
         DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key_);
         RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
@@ -463,35 +465,48 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         f.files = {"toolbar.ini", "uninstall.exe"};
     };
     // Each case makes one key refuse writes (Wine honours a key's security
-    // descriptor), optionally leaves an earlier uninstall's deletion pending,
-    // and says what the install tells and leaves. What the toolbar works
-    // without is logged, not told: a rerun would meet the same.
+    // descriptor), optionally leaves an earlier uninstall's deletion pending
+    // (the -df job's RunOnce entry, or the system's own deletion at boot of a
+    // file in the install folder), and says what the install tells and leaves.
+    // What the toolbar works without is logged, not told: a rerun would meet the same.
+    enum Pending { kNothing, kDeferredDeleteJob, kAtBoot };
+    const std::string pendingAtBoot = InstallFolderOf(key_) + "toolbar.ini";
     const struct {
         const char* what;
         HKEY root;
         std::string refusing;
         std::string switches;
-        bool deletionPending;
+        Pending deletionPending;
         std::vector<Dialog> told;
         std::function<void(Footprint&)> left;
     } cases[] = {
-        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", false, {},
+        {"user's base key (InsVer, ConfigCode, AddOpt)", HKEY_CURRENT_USER, base, "", kNothing, {},
          [](Footprint& f) { f.insVer.reset(), f.configCode.reset(); }},
-        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", false, {},
+        {"toolbar class key (its name)", HKEY_CLASSES_ROOT, ClassKey(key_), " -noregister", kNothing, {},
          [](Footprint& f) { f.insVer.reset(), f.className.reset(), f.mainRegistered = ""; }},
-        {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", false, {}, [](Footprint&) {}},
+        {"RunOnce with nothing pending", HKEY_LOCAL_MACHINE, kRunOnce, "", kNothing, {}, [](Footprint&) {}},
+        {"the system's pending operations, none of them ours", HKEY_LOCAL_MACHINE, kSessionManagerKey, "", kNothing, {},
+         [](Footprint&) {}},
         // A scanner registered without its marker would never be unregistered:
         // the registration is undone.
-        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", false, {},
+        {"scanner marker", HKEY_CLASSES_ROOT, "tivra\\" + key_, "", kNothing, {},
          [](Footprint& f) { f.scannerInstalled = false; }},
         // A pending deletion that stays would remove this install at the next
         // start: nothing is registered, and after that start a rerun succeeds.
-        {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", true,
+        {"RunOnce with a deletion pending", HKEY_LOCAL_MACHINE, kRunOnce, "", kDeferredDeleteJob,
          {Unfinished({"the cancelling of the deletion of " + InstallFolderOf(key_) + " at the next start"},
                      "Run the setup again after the next start of Windows.")},
          [](Footprint& f) { f = Footprint(); }},
+        {"the system's pending operations, with a deletion of ours", HKEY_LOCAL_MACHINE, kSessionManagerKey, "",
+         kAtBoot,
+         {Unfinished({"the cancelling of the deletion of " + InstallFolderOf(key_) + " at the next start"},
+                     "Run the setup again after the next start of Windows.")},
+         [](Footprint& f) {
+             f = Footprint();
+             f.files = {"toolbar.ini"};  // the earlier install's, whose deletion is pending
+         }},
         // Without its entry the toolbar could not be removed: nothing is registered.
-        {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", false,
+        {"uninstall entry", HKEY_LOCAL_MACHINE, kUninstallKeys + key_, "", kNothing,
          {Unfinished({"the toolbar's entry in the list of installed programs"},
                      "The toolbar is not installed: without that entry it could not be removed.")},
          notRegistered},
@@ -500,7 +515,11 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         SCOPED_TRACE(c.what);
         Restart();
         const std::string package = Stage(SampleIni(key_));
-        if (c.deletionPending) SetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_, pending);
+        if (c.deletionPending == kDeferredDeleteJob) SetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_, pending);
+        if (c.deletionPending == kAtBoot) {
+            WriteFileBytes(pendingAtBoot, "an earlier install's");
+            ASSERT_TRUE(MoveFileExA(pendingAtBoot.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+        }
         RunResult run;
         {
             WriteRefusingKey refusing(c.root, c.refusing);
@@ -515,7 +534,8 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         left.scannerInstalled = GetRegValue(HKEY_CLASSES_ROOT, "tivra\\" + key_, "").has_value();
         EXPECT_EQ(left, expected);
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_),
-                  c.deletionPending ? std::optional<std::string>(pending) : std::nullopt);
+                  c.deletionPending == kDeferredDeleteJob ? std::optional<std::string>(pending) : std::nullopt);
+        EXPECT_EQ(PendingFileOperationsIn(InstallFolderOf(key_)).size(), c.deletionPending == kAtBoot ? 1u : 0u);
         // Once nothing is in the way, running the setup again finishes the install.
         if (c.told.empty()) continue;
         run = Install(package, c.switches);
@@ -524,6 +544,7 @@ TEST_F(InstallTest, AFailedWriteIsToldOnlyWhenItLeavesTheToolbarNotWorkingOrNotR
         if (!c.switches.empty()) expected.insVer.reset(), expected.mainRegistered = "";
         EXPECT_EQ(Left(), expected);
         EXPECT_FALSE(GetRegString(HKEY_LOCAL_MACHINE, kRunOnce, key_));
+        EXPECT_EQ(PendingFileOperationsIn(InstallFolderOf(key_)).size(), 0u);
     }
 }
 

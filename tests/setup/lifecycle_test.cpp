@@ -10,6 +10,7 @@
 #include "stored_form.h"
 #include "harness.h"
 #include "install_helpers.h"
+#include "call_faults.h"
 #include "class_id.h"
 #include "path_text.h"
 #include "win32/handles.h"
@@ -66,38 +67,92 @@ protected:
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
     }
 
-    void Uninstall(const std::string& password = kPassword) {
+    // How the uninstall hands the install folder to the next start: to the
+    // system's own deletion at boot, or to the -df job that RunOnce starts
+    // when the system refuses an entry of the folder (here its toolbar.ini,
+    // refused by the test as its debugger; the others go at boot).
+    enum class Handover { AtBoot, ToDeferredDeleteJob };
+
+    void Uninstall(const std::string& password = kPassword, Handover handover = Handover::AtBoot) {
         // As the system's list of installed programs starts it: the uninstall string.
         auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
         ASSERT_TRUE(command);
-        RunResult run = RunProgram(*command, [password](const Dialog& dialog) {
+        const DialogHandler answer = [password](const Dialog& dialog) {
             if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, password);
             PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
-        }, 60000);
+        };
+        RunResult run;
+        if (handover == Handover::AtBoot) {
+            run = RunProgram(*command, answer, 60000);
+        } else {
+            FaultRun refused = RunRefusingForGood(*command, answer, SystemChangingFunctions(),
+                                                  {"MoveFileExW", std::string(kInstallFolder) + "toolbar.ini"});
+            EXPECT_TRUE(refused.landed);
+            run = refused.run;
+        }
         ASSERT_TRUE(run.started && !run.timedOut);
         ASSERT_EQ(run.dialogs.size(), 2u);  // the password, then the confirmation
-        ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        if (handover == Handover::AtBoot) {
+            // Nothing for anyone's logon to run, and no copy of the program left to run it.
+            EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+            EXPECT_FALSE(FileExists(TempFolder() + "uninstall.exe"));
+            ASSERT_FALSE(PendingFileOperationsIn(kInstallFolder).empty());
+        } else {
+            ASSERT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        }
     }
 
-    // The next system start: Wine's boot runs and removes the RunOnce entries.
+    void UninstallWithTheBootDeletionRefused(const std::string& password = kPassword) {
+        Uninstall(password, Handover::ToDeferredDeleteJob);
+    }
+
+    // The next system start: Wine's boot carries out the pending file
+    // operations, then runs and removes the RunOnce entries, as if an
+    // administrator logged on and agreed to every prompt.
     static void Restart() {
         RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
         ASSERT_TRUE(boot.started && !boot.timedOut);
+    }
+    // A start after which only a standard user logs on (a child's account on
+    // a family computer): Windows runs no RunOnce entry of the machine's then.
+    static void RestartWithAStandardUsersLogon() {
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        Restart();
     }
 
     std::string package_;
     std::optional<RegValue> savedBrowser_;
 };
 
-TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
+TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartWhoeverLogsOnAndNothingElse) {
     // A start first carries out what earlier programs in this prefix handed to
-    // it (their temporary copies), so that the temporary folder holds only
-    // what this test leaves there.
+    // it, so that the temporary folder holds only what this test leaves there.
     Restart();
     const std::vector<std::string> tempBefore = ListTree(TempFolder());
     Install();
     Uninstall();
     EXPECT_TRUE(FolderExists(kInstallFolder));  // not yet: the program in it was running
+    RestartWithAStandardUsersLogon();
+    EXPECT_FALSE(FolderExists(kInstallFolder));
+    EXPECT_EQ(PendingFileOperationsIn(kInstallFolder).size(), 0u);
+    // One start, and no copy of the program was ever left in the temporary folder.
+    EXPECT_EQ(ListTree(TempFolder()), tempBefore);
+    EXPECT_TRUE(FileExists(ProgramFilesFolder() + "Bystander\\keep.txt"));
+    EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
+    EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
+    EXPECT_TRUE(FolderExists(CommonFilesFolder()));
+}
+
+// Where the system refuses its own deletion, the -df job that RunOnce starts
+// takes the folder at the next start, and its copy goes at the start after.
+TEST_F(Lifecycle, WhereTheBootRefusesTheFolderTheDeferredDeleteJobTakesIt) {
+    Restart();
+    const std::vector<std::string> tempBefore = ListTree(TempFolder());
+    Install();
+    UninstallWithTheBootDeletionRefused();
+    EXPECT_TRUE(FileExists(TempFolder() + "uninstall.exe"));
+    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
+              Quote(TempFolder() + "uninstall.exe") + " -df " + Quote(kInstallFolder));
     Restart();
     EXPECT_FALSE(FolderExists(kInstallFolder));
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
@@ -107,9 +162,6 @@ TEST_F(Lifecycle, TheInstallFolderGoesAtTheNextStartAndNothingElse) {
     Restart();
     EXPECT_EQ(ListTree(TempFolder()), tempBefore);
     EXPECT_TRUE(FileExists(ProgramFilesFolder() + "Bystander\\keep.txt"));
-    EXPECT_TRUE(FileExists("C:\\users\\lifecycle-data\\keep.txt"));
-    EXPECT_TRUE(FileExists(package_ + "uninstall.exe"));
-    EXPECT_TRUE(FolderExists(CommonFilesFolder()));
 }
 
 // The lines of `text`, without their ends ("\r\n" or "\n").
@@ -183,7 +235,6 @@ TEST_F(Lifecycle, AWholeLifeLeavesThePrefixAsItWas) {
     const std::set<std::string> before = PrefixContents(snapshots);
     Install();
     Uninstall();
-    Restart();
     Restart();
     const std::set<std::string> after = PrefixContents(snapshots);
     EXPECT_EQ(Without(before, after), std::vector<std::string>{});
@@ -265,7 +316,8 @@ TEST_F(Lifecycle, FoldersNamedInAnyScriptWork) {
     EXPECT_NE(logText.find("settings loaded from " + package + "toolbar.ini"), std::string::npos) << logText;
 
     SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
-    Uninstall();
+    // The -df job's way, whose copy lies in the temporary folder.
+    UninstallWithTheBootDeletionRefused();
     const std::string copy = temporary + "uninstall.exe";
     EXPECT_TRUE(FileExists(copy));
     EXPECT_EQ(WideRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
@@ -276,15 +328,60 @@ TEST_F(Lifecycle, FoldersNamedInAnyScriptWork) {
     RemoveTree(package);
 }
 
+// Windows runs RunOnce commands of at most 260 characters: the -df job's
+// command leaves its log file out first, and one still too long is not
+// written at all; the folder is then named for deletion by hand.
+TEST_F(Lifecycle, TheDeferredDeleteCommandStaysWithinWhatRunOnceRuns) {
+    WritePrivateProfileStringA("Settings", "LogFile", "setup.log", (package_ + "toolbar.ini").c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, (package_ + "toolbar.ini").c_str());
+    const std::string folder = kInstallFolder;
+    // The command without its log: the copy and the folder, quoted, and " -df ".
+    const auto bareLength = [&](size_t tempLength) { return 1 + tempLength + 13 + 1 + 5 + 1 + folder.size() + 1; };
+    for (const size_t wanted : {size_t(255), size_t(270)}) {
+        SCOPED_TRACE(wanted);
+        size_t tempLength = 0;
+        while (bareLength(tempLength) < wanted) ++tempLength;
+        const std::string base = "C:\\lifecycle-long-temp\\";
+        const std::string temporary = base + std::string(tempLength - base.size() - 1, 't') + "\\";
+        RemoveTree(base);
+        MakeFolders(temporary);
+        const TemporaryFolderSetting temporarySetting(temporary);
+        Install();
+        auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
+        ASSERT_TRUE(command);
+        const FaultRun refused = RunRefusingForGood(*command, [](const Dialog& dialog) {
+            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+            PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
+        }, SystemChangingFunctions(), {"MoveFileExW", folder + "toolbar.ini"});
+        ASSERT_TRUE(refused.run.started && !refused.run.timedOut);
+        const std::optional<std::string> written = GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        if (wanted <= 260) {
+            EXPECT_EQ(written, Quote(temporary + "uninstall.exe") + " -df " + Quote(folder));
+            EXPECT_EQ(refused.run.dialogs.size(), 2u);
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(FileExists(temporary + "uninstall.exe"));
+            ASSERT_EQ(refused.run.dialogs.size(), 3u);
+            EXPECT_NE(refused.run.dialogs[2].text.find("the deletion of " + folder + " at the next start (delete that "
+                                                       "folder by hand)"),
+                      std::string::npos)
+                << refused.run.dialogs[2].ToString();
+        }
+        DeleteRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey);
+        CleanUp();
+        RemoveTree(base);
+    }
+}
+
 // The copy that ran at one start goes at the next, while the copy of an
 // uninstall made in between runs at that very start and deletes its folder.
 TEST_F(Lifecycle, AnUninstallBetweenTwoStartsIsFinishedByTheSecond) {
     const std::vector<std::string> tempBefore = ListTree(TempFolder());
     Install();
-    Uninstall();
+    UninstallWithTheBootDeletionRefused();
     Restart();
     Install();
-    Uninstall();
+    UninstallWithTheBootDeletionRefused();
     Restart();
     EXPECT_FALSE(FolderExists(kInstallFolder));
     Restart();
@@ -299,15 +396,48 @@ TEST_F(Lifecycle, AToolbarWhoseParentSetNoPasswordIsUninstalledWithTheFallback) 
     EXPECT_FALSE(FolderExists(kInstallFolder));
 }
 
+// A reinstall before the next start takes back every deletion an uninstall
+// left for that start, whichever way it went, the scanner's too (a browser
+// held it at the uninstall), and keeps what other programs asked of it.
 TEST_F(Lifecycle, AReinstallBeforeTheRestartKeepsTheNewInstall) {
-    Install();
-    Uninstall();
-    Install();
-    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
-    Restart();
-    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "uninstall.exe"));
-    EXPECT_TRUE(FileExists(std::string(kInstallFolder) + "Cache\\tivra.dll"));
-    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    const std::string others = "C:\\lifecycle-others\\";
+    const std::string scanner = CommonFilesFolder() + "scanner\\tivra.dll";
+    for (const Handover handover : {Handover::AtBoot, Handover::ToDeferredDeleteJob}) {
+        SCOPED_TRACE(handover == Handover::AtBoot ? "at boot" : "by the -df job");
+        RemoveTree(others);
+        WriteFileBytes(others + "gone.txt", "delete me");
+        WriteFileBytes(others + "old.txt", "move me");
+        ASSERT_TRUE(MoveFileExA((others + "gone.txt").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+        ASSERT_TRUE(MoveFileExA((others + "old.txt").c_str(), (others + "new.txt").c_str(),
+                                MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+        const std::wstring othersPairs = PendingFileOperationsStored();
+
+        Install();
+        {
+            UniqueModule browser(LoadLibraryA(scanner.c_str()));
+            ASSERT_TRUE(browser);
+            if (handover == Handover::AtBoot)
+                Uninstall();
+            else
+                UninstallWithTheBootDeletionRefused();
+        }
+        ASSERT_TRUE(FileExists(scanner));
+        Install();
+        EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_EQ(PendingFileOperationsIn(kInstallFolder).size(), 0u);
+        EXPECT_EQ(PendingFileOperationsIn(CommonFilesFolder() + "scanner").size(), 0u);
+        EXPECT_TRUE(PendingFileOperationsStored() == othersPairs) << "other programs' operations changed";
+        Restart();
+        EXPECT_EQ(ListTree(kInstallFolder), kInstalledFiles);
+        EXPECT_TRUE(FileExists(scanner));
+        EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
+        EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
+        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+        EXPECT_FALSE(FileExists(others + "gone.txt"));
+        EXPECT_EQ(ReadFileBytes(others + "new.txt"), "move me");
+        RemoveSamplePackageInstall();
+    }
+    RemoveTree(others);
 }
 
 // An upgrade from a package on a read-only medium while the browser holds the

@@ -123,9 +123,8 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         ASSERT_EQ(uninstall.dialogs.size(), 2u);  // the password, then the confirmation
         ASSERT_TRUE(server.WaitForRequests(kUninstallReports, 5000));
     }
-    // The -df job at the next start learns the log file from its command line.
-    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
-              "\"" + TempFolder() + "uninstall.exe\" -df \"" + kInstallFolder + "\" -log \"" + logFile + "\"");
+    // The system deletes the install folder at boot: nothing is left for a logon to run.
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
     RunResult boot = RunProgram("C:\\windows\\system32\\wineboot.exe -r", nullptr, 120000);
     ASSERT_TRUE(boot.started && !boot.timedOut);
     EXPECT_FALSE(FolderExists(kInstallFolder));
@@ -138,6 +137,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
          "settings loaded from " + package_ + "toolbar.ini"},
         // What removes the toolbar is in place before the first registration.
         {"-install", "pending deletion", "", "none"},
+        {"-install", "pending deletion", "at the next start, of " + installed, "none"},
         {"-install", "copy", package_ + "toolbar.ini to " + installed + "toolbar.ini", "ok"},
         {"-install", "copy", package_ + "uninstall.exe to " + installed + "uninstall.exe", "ok"},
         {"-install", "uninstall entry", std::string("write HKLM\\") + kUninstallEntry, "ok"},
@@ -171,18 +171,12 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-uninstall", "farewell page", "http://www.example.test", "handed to the shell"},
         {"-uninstall", "user settings", "delete HKCU\\Software\\SampleBar with its subkeys", "ok"},
         {"-uninstall", "Cache folder", "delete " + cache, "gone"},
-        {"-uninstall", "temporary copy", installed + "uninstall.exe to " + TempFolder() + "uninstall.exe", "ok"},
-        {"-uninstall", "deferred deletion", "", "ok"},
+        {"-uninstall", "deferred deletion", "entries of " + installed + " at the next start", "ok"},
         {"-uninstall", "uninstall entry", std::string("delete HKLM\\") + kUninstallEntry + " with its subkeys", "ok"},
         {"-uninstall", "end", "", "job over"},
-        {"-df", "delete folder", installed, "starting"},
-        {"-df", "delete folder", installed, "gone"},
-        {"-df", "temporary copy", TempFolder() + "uninstall.exe", ""},
     });
-    const std::string dfCopy = lines.empty() ? "" : lines.back().outcome;
-    EXPECT_EQ(dfCopy.rfind("renamed to " + TempFolder() + "kdf", 0), 0u) << dfCopy;
-    EXPECT_NE(dfCopy.find(".tmp, deleted at the next start"), std::string::npos) << dfCopy;
-    // The three jobs follow each other, and no step failed.
+    EXPECT_EQ(lines.empty() ? "" : lines.back().step, "end");
+    // The two jobs follow each other, and no step failed.
     for (size_t k = 1; k < lines.size(); ++k) EXPECT_LE(lines[k - 1].time, lines[k].time) << Printed(lines);
     for (const LogLine& line : lines) EXPECT_EQ(line.outcome.rfind("failed", 0), std::string::npos) << line.ToString();
 

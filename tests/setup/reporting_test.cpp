@@ -500,7 +500,7 @@ protected:
         EXPECT_FALSE(FolderExists(sample::kInstallFolder + "Cache"));
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, sample::kUninstallEntry));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, sample::kBaseKey));
-        EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, sample::kRunOnceKey, sample::kModuleKey));
+        EXPECT_FALSE(PendingFileOperationsIn(sample::kInstallFolder).empty());
         EXPECT_NE(timed.log.find(" | -uninstall | end |  | job over"), std::string::npos) << timed.log;
     }
 

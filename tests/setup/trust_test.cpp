@@ -78,8 +78,12 @@ protected:
             // Through the list's own key: a long key's full path is more than the ANSI functions take.
             if (entries) RegDeleteTreeA(entries.get(), key.c_str()), RegDeleteKeyA(entries.get(), key.c_str());
             DeleteRegTree(HKEY_CURRENT_USER, "Software\\" + key);
+            DeleteRegTree(HKEY_LOCAL_MACHINE, "Software\\" + key);
             DeleteRegValue(HKEY_LOCAL_MACHINE, kCurrentVersion + "\\RunOnce", key);
+            // A scanner marker of its own would keep the shared scanner for later tests.
+            DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key);
         }
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other key is left in it
         for (const std::string& folder : folders_) RemoveTree(folder);
         RemoveTree(browser_);
     }
@@ -113,6 +117,7 @@ protected:
         EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString"),
                   Quote(kInstallFolder + "uninstall.exe") + " -uninstall -prompt");
         EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_EQ(PendingFileOperationsIn(kInstallFolder).size(), 0u);
     }
 
 private:

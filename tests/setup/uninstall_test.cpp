@@ -220,10 +220,23 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheFolderToTheNextStart) {
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
     EXPECT_TRUE(GetRegString(HKEY_LOCAL_MACHINE, kOptionsKey, "SuperPass"));  // the toolbar's own, never touched
-    EXPECT_EQ(GetRegString(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey),
-              "\"" + tempCopy + "\" -df \"" + kInstallFolder + "\"");
-    EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey)->type, DWORD(REG_SZ));
-    EXPECT_TRUE(FileExists(tempCopy));
+    // The folder goes at boot, by the system's own deletion: nothing for a
+    // logon to run, no copy of the program left to run it.
+    EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+    EXPECT_FALSE(FileExists(tempCopy));
+    std::vector<std::string> handed;
+    for (const PendingFileOperation& operation : PendingFileOperationsIn(kInstallFolder)) {
+        EXPECT_EQ(operation.target, "") << operation.source;  // deletions, nothing moved
+        handed.push_back(operation.source);
+    }
+    // Every file, in the order the folder lists them, then the folder, which the system removes once empty.
+    ASSERT_FALSE(handed.empty());
+    std::sort(handed.begin(), handed.end() - 1);
+    EXPECT_EQ(handed, (std::vector<std::string>{"\\??\\" + kInstallFolder + "SampleBar.dll",
+                                                "\\??\\" + kInstallFolder + "gzip.exe",
+                                                "\\??\\" + kInstallFolder + "toolbar.ini",
+                                                "\\??\\" + kInstallFolder + "uninstall.exe",
+                                                "\\??\\" + kInstallFolder.substr(0, kInstallFolder.size() - 1)}));
 
     // Files: Cache gone now, the rest waits for the next start.
     EXPECT_EQ(ListTree(kInstallFolder),
@@ -422,7 +435,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         std::function<InTheWay()> inTheWay;
         std::vector<std::string> seen;
         bool scannerStaysRegistered;
-        bool deferredByRunOnce;  // else the system deletes the folder's entries itself
+        bool deferredByRunOnce;  // else the system deletes the folder's entries itself at boot
     } cases[] = {
         // The entry is ours, a subkey someone put into it included.
         {"uninstall entry holding a subkey",
@@ -430,15 +443,18 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
              SetRegString(HKEY_LOCAL_MACHINE, std::string(kUninstallEntry) + "\\Extra", "", "someone else's");
              return InTheWay();
          },
-         asked, false, true},
+         asked, false, false},
         {"RunOnce refusing writes", refusing({{HKEY_LOCAL_MACHINE, kRunOnceKey}}), asked, false, false},
+        // The system's own deletion refused: the -df job that RunOnce starts takes the folder.
+        {"the system's pending operations refusing writes", refusing({{HKEY_LOCAL_MACHINE, kSessionManagerKey}}), asked,
+         false, true},
         {"user's key and its event key refusing writes",
          refusing({{HKEY_CURRENT_USER, kBaseKey}, {HKEY_CURRENT_USER, eventKey}}),
          with(Leftovers({std::string("the deletion of the settings under HKEY_CURRENT_USER\\") + kBaseKey})), false,
-         true},
+         false},
         {"scanner marker refusing writes", refusing({{HKEY_CLASSES_ROOT, std::string("tivra\\") + kModuleKey}}),
          with(Leftovers({std::string("the deletion of the scanner marker HKEY_CLASSES_ROOT\\tivra\\") + kModuleKey})),
-         false, true},
+         false, false},
         // Only this one keeps the toolbar active: the entry stays for a rerun.
         {"scanner refusing its unregistration",
          [] {
@@ -447,7 +463,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
                  SetEnvironmentVariableA("KESTROVA_FIXTURE_FAIL", nullptr);
              })};
          },
-         with(Unfinished({"the unregistration of tivra.dll"})), true, true},
+         with(Unfinished({"the unregistration of tivra.dll"})), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,6 +485,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         if (!c.scannerStaysRegistered) {
             // Removed: only the folder is left, for the next start.
             EXPECT_EQ(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey).has_value(), c.deferredByRunOnce);
+            EXPECT_NE(PendingFileOperationsIn(kInstallFolder).empty(), !c.deferredByRunOnce);
             Restart();
             EXPECT_FALSE(FolderExists(kInstallFolder));
             continue;
@@ -479,7 +496,7 @@ TEST_F(Uninstall, OnlyARegistrationThatStaysActiveKeepsTheEntryForARerun) {
         const std::string command = *GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
         run = RunProgram(command, Answer({}), 90000);
         EXPECT_EQ(Seen(run), asked);
-        EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_FALSE(PendingFileOperationsIn(kInstallFolder).empty());
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
@@ -549,7 +566,7 @@ TEST_F(Uninstall, OneRunRemovesTheToolbarFromTheListWhateverItsSilentStepsMeet) 
         EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kScannerClassKey));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kBaseKey));
         EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "SampleHelper.dll"));
-        EXPECT_TRUE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kModuleKey));
+        EXPECT_FALSE(PendingFileOperationsIn(kInstallFolder).empty());
         Restart();
         EXPECT_FALSE(FolderExists(kInstallFolder));
         EXPECT_FALSE(FileExists(scanner));

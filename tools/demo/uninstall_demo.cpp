@@ -12,6 +12,7 @@
 #include "stored_form.h"
 #include "harness.h"
 #include "http_recorder.h"
+#include "install_helpers.h"
 #include "path_text.h"
 
 using namespace harness;
@@ -91,7 +92,12 @@ int main(int argc, char** argv) {
     Say("");
     Say(std::string("Cookie ") + cookiePrefix + "_id seen by another process afterwards: " +
         (CookieVisible("http://www.example.test/", cookiePrefix + "_id") ? "still there" : "gone"));
+    // The install folder goes at the next boot, by the system's own deletion;
+    // RunOnce holds an entry only where that deletion could not be used.
+    Say("Deleted by the system at the next boot, before anyone logs on (PendingFileRenameOperations):");
+    for (const PendingFileOperation& operation : PendingFileOperationsIn(ProgramFilesFolder() + moduleKey))
+        Say("  " + operation.source);
     auto pending = GetRegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", moduleKey);
-    Say("Deferred deletion for the next start (HKLM ...\\RunOnce " + moduleKey + "): " + pending.value_or("(none)"));
+    Say("For an administrator's next logon (HKLM ...\\RunOnce " + moduleKey + "): " + pending.value_or("(none)"));
     return 0;
 }
