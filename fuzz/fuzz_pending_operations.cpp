@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     const std::u16string_view view(stored);
     const auto read = ReadPendingOperations(view);
     size_t previousEnd = 0;
-    for (const PendingOperation& operation : read) {
+    for (const auto& operation : read) {
         FUZZ_CHECK(operation.begin == previousEnd && operation.end <= stored.size());
         FUZZ_CHECK(!operation.source.empty());
         FUZZ_CHECK(operation.end == operation.begin + operation.source.size() + operation.target.size() + 2);
