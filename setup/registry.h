@@ -53,4 +53,12 @@ Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string
 Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
 // Deletes the key with every subkey, deepest first; success when it is gone
 // afterwards (a missing key counts as gone, one that refuses to be opened does not).
+// A registry link (REG_OPTION_CREATE_LINK) in the tree, or the key itself
+// being one, is deleted as itself: what it points to is never entered or
+// deleted (another user's hive is theirs to fill with links to anywhere).
 Outcome DeleteRegistryTree(HKEY root, const std::string& path);
+
+// The root of the hive of the user with the security identifier `sid`
+// (HKEY_USERS\<sid>, loaded while they are logged on); empty when it cannot
+// be opened, with `status` saying why.
+UniqueRegKey OpenUserHive(const std::string& sid, Outcome& status);

@@ -85,7 +85,7 @@ void LogStart(const SetupContext& context) {
     if (!Logging(context)) return;
     LogStep(context, "start",
             {context.commandLine.Argument(0), " ", Switches(context.commandLine), "; module key ", context.moduleKey,
-             ", install folder ", context.installFolder},
+             ", install folder ", context.installFolder, "; user settings ", DescribeUserSettings(context)},
             "settings loaded from " + context.config.path);
     LogUnknownSwitches(context.logFile, context.commandLine.Argument(1), context.switches);
 }
