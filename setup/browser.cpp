@@ -51,7 +51,7 @@ Outcome OpenAsDeskUser(const SetupContext& context, const char* verb, const std:
 }
 
 std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, std::string_view way) {
-    if (opened) return "handed to " + std::string(way) + " through the desktop's shell";
+    if (opened) return "handed to the desktop's shell: " + std::string(way);
     if (context.deskUser.kind == DeskUserKind::LocalSystem) return "not opened: running as SYSTEM (a deployment)";
     if (NoDeskToOpenOn(context) || opened.Error() == static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
         return "not opened: no desktop shell in this session";
@@ -74,7 +74,7 @@ void OpenInstalledPage(const JobRun& job) {
     const bool inBrowser = OpenInDefaultBrowser(context, page, opened);
     if (!inBrowser) opened = OpenAsDeskUser(context, nullptr, page, "", SW_SHOW);
     LogStep(context, "page", {AddressForLog(page)},
-            OpenedOutcome(context, opened, inBrowser ? "the default browser" : "the shell"));
+            OpenedOutcome(context, opened, inBrowser ? "the default browser" : "its default action"));
 }
 
 void OpenFarewellPage(const JobRun& job) {
@@ -102,7 +102,7 @@ void OpenFarewellPage(const JobRun& job) {
     const Outcome opened = browser.empty() ? OpenAsDeskUser(context, nullptr, page, "", SW_SHOWNORMAL)
                                            : OpenAsDeskUser(context, nullptr, browser, page, SW_SHOWNORMAL);
     LogStep(context, "farewell page", {AddressForLog(page), browser.empty() ? "" : " with ", browser},
-            OpenedOutcome(context, opened, browser.empty() ? "the shell" : "the browser program"));
+            OpenedOutcome(context, opened, browser.empty() ? "its default action" : "the browser program"));
     if (!opened) TellPageNotOpened(job, page);
 }
 

@@ -245,13 +245,13 @@ TEST_F(DeskUserSettings, AnotherUsersJobsUseTheirHiveAndOpenPagesThroughTheDeskt
         {"-install", "start", started, ""},
         {"-install", "installed version", "write " + childRoot + "Software\\SampleBar InsVer = 3", "ok"},
         {"-install", "first settings", "write " + childRoot + "Software\\SampleBar AddOpt, then ConfigCode", "ok"},
-        {"-install", "page", "http://www.example.test", "handed to the default browser through the desktop's shell"},
+        {"-install", "page", "http://www.example.test", "handed to the desktop's shell: the default browser"},
         {"-uninstall", "start", "", ""},
         {"-uninstall", "installed version", "delete " + childRoot + "Software\\SampleBar InsVer", "ok"},
         {"-uninstall", "cookies", "expire samplebar_id of http://www.example.test",
          "not expired: they are in the cookie store of the desk's user, out of this program's reach"},
         {"-uninstall", "farewell page", "http://www.example.test with " + browser_ + "recorder.exe",
-         "handed to the browser program through the desktop's shell"},
+         "handed to the desktop's shell: the browser program"},
         {"-uninstall", "user settings", "delete " + childRoot + "Software\\SampleBar with its subkeys", "ok"},
     });
 }
@@ -292,7 +292,7 @@ TEST_F(DeskUserSettings, WithoutADesktopShellNoPageIsOpened) {
             {"-install", "start", "", ""},
             {"-install", "page", "http://www.example.test", c.notOpened},
             {"-uninstall", "question", "UninstallPrompt http://www.example.test",
-             std::string(c.notOpened) + ": the job ends"},
+             std::string(c.notOpened) + "; the job ends"},
         });
         const std::string start = ReadLog(log_).front().detail;
         EXPECT_NE(start.find(std::string("; user settings ") + c.settings), std::string::npos) << start;
