@@ -50,12 +50,12 @@ Outcome OpenAsDeskUser(const SetupContext& context, const char* verb, const std:
     return StartThroughDesktopShell(verb, file, parameters, show);
 }
 
-std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, std::string_view way) {
-    if (opened) return "handed to the desktop's shell: " + std::string(way);
+std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, const char* handedTo) {
+    if (opened) return handedTo;
     if (context.deskUser.kind == DeskUserKind::LocalSystem) return "not opened: running as SYSTEM (a deployment)";
     if (NoDeskToOpenOn(context) || opened.Error() == static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
         return "not opened: no desktop shell in this session";
-    return "not opened: the desktop's shell refused it, " + FailureText(opened.Error());
+    return "not opened by the desktop's shell: " + FailureText(opened.Error());
 }
 
 bool OpenInDefaultBrowser(const SetupContext& context, const std::string& page, Outcome& opened) {
@@ -74,7 +74,9 @@ void OpenInstalledPage(const JobRun& job) {
     const bool inBrowser = OpenInDefaultBrowser(context, page, opened);
     if (!inBrowser) opened = OpenAsDeskUser(context, nullptr, page, "", SW_SHOW);
     LogStep(context, "page", {AddressForLog(page)},
-            OpenedOutcome(context, opened, inBrowser ? "the default browser" : "its default action"));
+            OpenedOutcome(context, opened,
+                          inBrowser ? "handed to the desktop's shell: the default browser"
+                                    : "handed to the desktop's shell: its default action"));
 }
 
 void OpenFarewellPage(const JobRun& job) {
@@ -102,7 +104,9 @@ void OpenFarewellPage(const JobRun& job) {
     const Outcome opened = browser.empty() ? OpenAsDeskUser(context, nullptr, page, "", SW_SHOWNORMAL)
                                            : OpenAsDeskUser(context, nullptr, browser, page, SW_SHOWNORMAL);
     LogStep(context, "farewell page", {AddressForLog(page), browser.empty() ? "" : " with ", browser},
-            OpenedOutcome(context, opened, browser.empty() ? "its default action" : "the browser program"));
+            OpenedOutcome(context, opened,
+                          browser.empty() ? "handed to the desktop's shell: its default action"
+                                          : "handed to the desktop's shell: the browser program"));
     if (!opened) TellPageNotOpened(job, page);
 }
 
@@ -115,16 +119,15 @@ void ExpireToolbarCookies(JobRun& job) {
     const std::string homeUrl = UserValue(context, "HomeUrl");
     if (homeUrl.empty()) return;
     const std::string cookiePrefix = LowerAsciiLetters(context.moduleKey);
+    // The cookie store is this program's user's: the desk user's cookies are
+    // out of its reach (it would only expire this user's own).
+    if (context.userHive) {
+        LogStep(context, "cookies", {"expire ", cookiePrefix, "_id and _visible of ", AddressForLog(homeUrl)},
+                "not expired: they are in the cookie store of the desk's user, out of this program's reach");
+        return job.leftovers.push_back("the expiry of the toolbar's cookies in the browser of the user at the desk");
+    }
     for (const char* suffix : {"_id", "_visible"}) {
         const std::string name = cookiePrefix + suffix;
-        // The cookie store is this program's user's: the desk user's cookies
-        // are out of its reach (it would only expire this user's own).
-        if (context.userHive) {
-            LogStep(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
-                    "not expired: they are in the cookie store of the desk's user, out of this program's reach");
-            job.leftovers.push_back("the expiry of the cookie " + name + " (in the browser of the user at the desk)");
-            continue;
-        }
         if (!LogCall(context, "cookies", {"expire ", name, " of ", AddressForLog(homeUrl)},
                      ExpireCookie(AnsiBytes(homeUrl), AnsiBytes(name))))
             job.leftovers.push_back("the expiry of the cookie " + name);

@@ -11,9 +11,9 @@
 // failure when there is no such way (no desktop shell; running as SYSTEM).
 Outcome OpenAsDeskUser(const SetupContext& context, const char* verb, const std::string& file,
                        const std::string& parameters, int show);
-// The log's outcome of OpenAsDeskUser: "handed to the desktop's shell: `way`",
-// or why nothing was opened.
-std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, std::string_view way);
+// The log's outcome of OpenAsDeskUser: `handedTo` when it opened, or else
+// why nothing was opened.
+std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, const char* handedTo);
 // With -prompt (the job's speech Shown), tells that `page` could not be opened.
 void TellPageNotOpened(const JobRun& job, const std::string& page);
 

@@ -40,7 +40,8 @@ bool Confirmed(const JobRun& job) {
     if (question.rfind("http://", 0) == 0) {
         const Outcome opened = OpenAsDeskUser(job.context, nullptr, question, "", SW_SHOWNORMAL);
         LogStep(job.context, "question", {"UninstallPrompt ", AddressForLog(question)},
-                OpenedOutcome(job.context, opened, "its default action") + "; the job ends");
+                OpenedOutcome(job.context, opened, "handed to the desktop's shell: its default action") +
+                    "; the job ends");
         if (!opened) TellPageNotOpened(job, question);
         return false;
     }

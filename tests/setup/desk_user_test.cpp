@@ -248,7 +248,7 @@ TEST_F(DeskUserSettings, AnotherUsersJobsUseTheirHiveAndOpenPagesThroughTheDeskt
         {"-install", "page", "http://www.example.test", "handed to the desktop's shell: the default browser"},
         {"-uninstall", "start", "", ""},
         {"-uninstall", "installed version", "delete " + childRoot + "Software\\SampleBar InsVer", "ok"},
-        {"-uninstall", "cookies", "expire samplebar_id of http://www.example.test",
+        {"-uninstall", "cookies", "expire samplebar_id and _visible of http://www.example.test",
          "not expired: they are in the cookie store of the desk's user, out of this program's reach"},
         {"-uninstall", "farewell page", "http://www.example.test with " + browser_ + "recorder.exe",
          "handed to the desktop's shell: the browser program"},
