@@ -34,15 +34,15 @@ std::string DefaultBrowserProgram() {
     return program.size() < MAX_PATH ? program : std::string();
 }
 
-}  // namespace
-
 // Whether the job found no desktop shell to start anything as the desk's
 // user: none in the session, or running as SYSTEM (a deployment tool's run,
 // which opens no page in whatever session it runs in).
-static bool NoDeskToOpenOn(const SetupContext& context) {
+bool NoDeskToOpenOn(const SetupContext& context) {
     const DeskUserKind kind = context.deskUser.kind;
     return kind == DeskUserKind::NoDesktopShell || kind == DeskUserKind::LocalSystem;
 }
+
+}  // namespace
 
 Outcome OpenAsDeskUser(const SetupContext& context, const char* verb, const std::string& file,
                        const std::string& parameters, int show) {
@@ -53,7 +53,8 @@ Outcome OpenAsDeskUser(const SetupContext& context, const char* verb, const std:
 std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, const char* handedTo) {
     if (opened) return handedTo;
     if (context.deskUser.kind == DeskUserKind::LocalSystem) return "not opened: running as SYSTEM (a deployment)";
-    if (NoDeskToOpenOn(context) || opened.Error() == static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
+    // OpenAsDeskUser's answer, as StartThroughDesktopShell's, where there is no desktop shell.
+    if (opened.Error() == static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
         return "not opened: no desktop shell in this session";
     return "not opened by the desktop's shell: " + FailureText(opened.Error());
 }

@@ -108,8 +108,7 @@ std::optional<SetupContext> Load(const CommandLine& commandLine, const JobOption
     context.logFile = LogFileOf(context.config, context.programFolder, options);
     context.deskUser = deskUser;
     if (deskUser.kind == DeskUserKind::AnotherUser) {
-        Outcome opened;
-        context.userHive = OpenUserHive(deskUser.sid, opened);
+        context.userHive = OpenUserHive(deskUser.sid, context.userHiveOpened);
         if (context.userHive) context.userRoot = context.userHive.get();
     }
     return context;
@@ -143,20 +142,6 @@ std::string GetBaseKey(const SetupContext& context) { return "Software\\" + cont
 std::string UserRootName(const SetupContext& context, bool inFull) {
     if (!context.userHive) return inFull ? "HKEY_CURRENT_USER" : "HKCU";
     return (inFull ? "HKEY_USERS\\" : "HKU\\") + context.deskUser.sid;
-}
-
-std::string DescribeUserSettings(const SetupContext& context) {
-    const DeskUser& desk = context.deskUser;
-    switch (desk.kind) {
-        case DeskUserKind::ThisProgramsUser: return "HKCU: the desk's user runs this program";
-        case DeskUserKind::AnotherUser:
-            return context.userHive ? UserRootName(context) + ": the desk's user, not this program's"
-                                    : "HKCU: the hive of the desk's user " + desk.sid + " cannot be opened";
-        case DeskUserKind::NoDesktopShell: return "HKCU: no desktop shell in this session";
-        case DeskUserKind::LocalSystem: return "HKCU: running as SYSTEM (a deployment)";
-        case DeskUserKind::Untold: break;
-    }
-    return "HKCU: the desktop shell's user cannot be told";
 }
 
 std::string InstallCacheFolder(const SetupContext& context) { return context.installFolder + "Cache\\"; }

@@ -57,6 +57,7 @@ struct SetupContext {
     // a child's session), HKEY_CURRENT_USER otherwise.
     DeskUser deskUser;            // as found when the job started
     UniqueRegKey userHive;        // HKEY_USERS\<desk user's SID>, opened once; empty for HKEY_CURRENT_USER
+    Outcome userHiveOpened;       // why userHive is empty for another user at the desk (the log tells it)
     HKEY userRoot = HKEY_CURRENT_USER;  // the root of every per-user value: userHive, or HKEY_CURRENT_USER
 };
 
@@ -84,8 +85,6 @@ std::string GetBaseKey(const SetupContext& context);
 // The per-user root's name: "HKCU" or "HKU\<SID>" for the log, and with
 // `inFull` "HKEY_CURRENT_USER" or "HKEY_USERS\<SID>" for messages.
 std::string UserRootName(const SetupContext& context, bool inFull = false);
-// Whose settings the job uses and why, for the log's first line.
-std::string DescribeUserSettings(const SetupContext& context);
 // The install folder's Cache, with a backslash.
 std::string InstallCacheFolder(const SetupContext& context);
 // The program folder's Cache (the package's, or the installed copy's), with a backslash.

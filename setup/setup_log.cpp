@@ -81,6 +81,26 @@ bool LogAnswer(const SetupContext& context, std::string_view question, bool yes)
 
 bool Logging(const SetupContext& context) { return !context.logFile.empty(); }
 
+namespace {
+
+// Whose per-user settings the job uses, and why.
+std::string DescribeUserSettings(const SetupContext& context) {
+    const DeskUser& desk = context.deskUser;
+    switch (desk.kind) {
+        case DeskUserKind::ThisProgramsUser: return "HKCU: the desk's user runs this program";
+        case DeskUserKind::AnotherUser:
+            return context.userHive ? UserRootName(context) + ": the desk's user, not this program's"
+                                    : "HKCU: the hive of the desk's user cannot be opened, " +
+                                          FailureText(context.userHiveOpened.Error());
+        case DeskUserKind::NoDesktopShell: return "HKCU: no desktop shell in this session";
+        case DeskUserKind::LocalSystem: return "HKCU: running as SYSTEM (a deployment)";
+        case DeskUserKind::Untold: break;
+    }
+    return "HKCU: the desktop shell's user cannot be told";
+}
+
+}  // namespace
+
 void LogStart(const SetupContext& context) {
     if (!Logging(context)) return;
     LogStep(context, "start",
