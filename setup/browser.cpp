@@ -56,7 +56,7 @@ std::string OpenedOutcome(const SetupContext& context, const Outcome& opened, co
     // OpenAsDeskUser's answer, as StartThroughDesktopShell's, where there is no desktop shell.
     if (opened.Error() == static_cast<unsigned long>(HRESULT_FROM_WIN32(ERROR_NOT_FOUND)))
         return "not opened: no desktop shell in this session";
-    return "not opened by the desktop's shell: " + FailureText(opened.Error());
+    return "not opened, " + FailureText(opened.Error());
 }
 
 bool OpenInDefaultBrowser(const SetupContext& context, const std::string& page, Outcome& opened) {
@@ -124,8 +124,8 @@ void ExpireToolbarCookies(JobRun& job) {
     // out of its reach (it would only expire this user's own).
     if (context.userHive) {
         LogStep(context, "cookies", {"expire ", cookiePrefix, "_id and _visible of ", AddressForLog(homeUrl)},
-                "not expired: they are in the cookie store of the desk's user, out of this program's reach");
-        return job.leftovers.push_back("the expiry of the toolbar's cookies in the browser of the user at the desk");
+                "not expired: the desk user's cookie store is out of this program's reach");
+        return job.leftovers.push_back("the expiry of the toolbar's cookies of the desk's user");
     }
     for (const char* suffix : {"_id", "_visible"}) {
         const std::string name = cookiePrefix + suffix;

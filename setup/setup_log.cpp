@@ -90,13 +90,13 @@ std::string DescribeUserSettings(const SetupContext& context) {
         case DeskUserKind::ThisProgramsUser: return "HKCU: the desk's user runs this program";
         case DeskUserKind::AnotherUser:
             return context.userHive ? UserRootName(context) + ": the desk's user, not this program's"
-                                    : "HKCU: the hive of the desk's user cannot be opened, " +
+                                    : "HKCU: the desk user's hive cannot be opened, " +
                                           FailureText(context.userHiveOpened.Error());
         case DeskUserKind::NoDesktopShell: return "HKCU: no desktop shell in this session";
         case DeskUserKind::LocalSystem: return "HKCU: running as SYSTEM (a deployment)";
         case DeskUserKind::Untold: break;
     }
-    return "HKCU: the desktop shell's user cannot be told";
+    return "HKCU: the desktop shell's user is unknown";
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(DeskUserSettings, AnotherUsersJobsUseTheirHiveAndOpenPagesThroughTheDeskt
         {"-uninstall", "start", "", ""},
         {"-uninstall", "installed version", "delete " + childRoot + "Software\\SampleBar InsVer", "ok"},
         {"-uninstall", "cookies", "expire samplebar_id and _visible of http://www.example.test",
-         "not expired: they are in the cookie store of the desk's user, out of this program's reach"},
+         "not expired: the desk user's cookie store is out of this program's reach"},
         {"-uninstall", "farewell page", "http://www.example.test with " + browser_ + "recorder.exe",
          "handed to the desktop's shell: the browser program"},
         {"-uninstall", "user settings", "delete " + childRoot + "Software\\SampleBar with its subkeys", "ok"},
