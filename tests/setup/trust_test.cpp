@@ -79,7 +79,11 @@ protected:
             if (entries) RegDeleteTreeA(entries.get(), key.c_str()), RegDeleteKeyA(entries.get(), key.c_str());
             DeleteRegTree(HKEY_CURRENT_USER, "Software\\" + key);
             DeleteRegValue(HKEY_LOCAL_MACHINE, kCurrentVersion + "\\RunOnce", key);
+            // The scanner marker of an install that went through: a marker left
+            // there keeps the scanner for a later test's last toolbar.
+            DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key);
         }
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other toolbar's marker is in it
         for (const std::string& folder : folders_) RemoveTree(folder);
         RemoveTree(browser_);
     }
