@@ -82,7 +82,8 @@ std::string WhyNamesUnusable(const SetupContext& context) {
 }
 
 // The context, or nullopt with `why` it cannot be loaded.
-std::optional<SetupContext> Load(const CommandLine& commandLine, const JobOptions& options, std::string& why) {
+std::optional<SetupContext> Load(const CommandLine& commandLine, const JobOptions& options, const DeskUser& deskUser,
+                                 std::string& why) {
     SetupContext context;
     context.commandLine = commandLine;
     context.switches = options.switches;
@@ -105,19 +106,25 @@ std::optional<SetupContext> Load(const CommandLine& commandLine, const JobOption
     // The class identifier is made of the module key's bytes in the ANSI code page.
     context.toolbarClassId = FormatClassId(DeriveClassIdBytes(AnsiBytes(key)));
     context.logFile = LogFileOf(context.config, context.programFolder, options);
+    context.deskUser = deskUser;
+    if (deskUser.kind == DeskUserKind::AnotherUser) {
+        context.userHive = OpenUserHive(deskUser.sid, context.userHiveOpened);
+        if (context.userHive) context.userRoot = context.userHive.get();
+    }
     return context;
 }
 
 }  // namespace
 
-std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options) {
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options,
+                                            const DeskUser& deskUser) {
     std::string why;
-    return Load(commandLine, options, why);
+    return Load(commandLine, options, deskUser, why);
 }
 
 std::string WhyEnvironmentNotLoaded(const CommandLine& commandLine, const JobOptions& options) {
     std::string why;
-    Load(commandLine, options, why);
+    Load(commandLine, options, {}, why);
     return why;
 }
 
@@ -131,6 +138,11 @@ std::string MainValue(const SetupContext& context, const char* key, const char* 
 }
 
 std::string GetBaseKey(const SetupContext& context) { return "Software\\" + context.moduleKey; }
+
+std::string UserRootName(const SetupContext& context, bool inFull) {
+    if (!context.userHive) return inFull ? "HKEY_CURRENT_USER" : "HKCU";
+    return (inFull ? "HKEY_USERS\\" : "HKU\\") + context.deskUser.sid;
+}
 
 std::string InstallCacheFolder(const SetupContext& context) { return context.installFolder + "Cache\\"; }
 

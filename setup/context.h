@@ -9,6 +9,8 @@
 
 #include "config_file.h"
 #include "core/job_switches.h"
+#include "desktop_shell.h"
+#include "win32/handles.h"
 
 struct CommandLine {
     // Argument 0 is the running program's full path; 1..n come from the command line.
@@ -50,6 +52,13 @@ struct SetupContext {
     std::string commonFilesFolder;  // as the system stores it, or the program folder
     std::string toolbarClassId;   // "{...}", derived from the module key
     std::string logFile;          // -log or [Settings] LogFile resolved (see ResolveLogFile); "" asks for no log
+    // The toolbar's per-user settings belong to the user at the desk: their
+    // hive when another user runs this program (a parent's password typed in
+    // a child's session), HKEY_CURRENT_USER otherwise.
+    DeskUser deskUser;            // as found when the job started
+    UniqueRegKey userHive;        // HKEY_USERS\<desk user's SID>, opened once; empty for HKEY_CURRENT_USER
+    Outcome userHiveOpened;       // why userHive is empty for another user at the desk (the log tells it)
+    HKEY userRoot = HKEY_CURRENT_USER;  // the root of every per-user value: userHive, or HKEY_CURRENT_USER
 };
 
 // Loads the context; nullopt when toolbar.ini names no module key or bar
@@ -58,7 +67,9 @@ struct SetupContext {
 // folder under Program Files whose Cache the uninstall deletes, the others
 // files in it), or when the module key leaves a path the toolbar needs in
 // the install folder beyond MAX_PATH.
-std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options = {});
+// `deskUser` chooses the per-user settings' root (FindDeskUser; tests name one).
+std::optional<SetupContext> LoadEnvironment(const CommandLine& commandLine, const JobOptions& options = {},
+                                            const DeskUser& deskUser = {});
 // Why LoadEnvironment gives nullopt, naming the key, its value and the
 // reason; "" when it loads.
 std::string WhyEnvironmentNotLoaded(const CommandLine& commandLine, const JobOptions& options = {});
@@ -69,8 +80,11 @@ std::string ReadLogFileSetting(const CommandLine& commandLine, const JobOptions&
 // A value of toolbar.ini's [Main] section.
 std::string MainValue(const SetupContext& context, const char* key, const char* fallback = "");
 
-// "Software\" + module key, under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
+// "Software\" + module key, under the per-user root and HKEY_LOCAL_MACHINE.
 std::string GetBaseKey(const SetupContext& context);
+// The per-user root's name: "HKCU" or "HKU\<SID>" for the log, and with
+// `inFull` "HKEY_CURRENT_USER" or "HKEY_USERS\<SID>" for messages.
+std::string UserRootName(const SetupContext& context, bool inFull = false);
 // The install folder's Cache, with a backslash.
 std::string InstallCacheFolder(const SetupContext& context);
 // The program folder's Cache (the package's, or the installed copy's), with a backslash.

@@ -4,6 +4,7 @@
 
 #include "context.h"
 #include "deferred_delete.h"
+#include "desktop_shell.h"
 #include "install.h"
 #include "system_dlls.h"
 #include "uninstall.h"
@@ -24,9 +25,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const CommandLine commandLine = ReadCommandLine();
     const std::string mode = commandLine.Argument(1);
     if (mode == "-install") {
-        return InstallToolbar(commandLine);
+        return InstallToolbar(commandLine, FindDeskUser());
     } else if (mode == "-uninstall") {
-        UninstallToolbar(commandLine);
+        UninstallToolbar(commandLine, FindDeskUser());
     } else if (mode == "-df") {
         RunDeferredDelete(commandLine);
     }

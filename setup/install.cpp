@@ -277,9 +277,9 @@ JobOptions ReadInstallOptions(const CommandLine& commandLine) {
 
 }  // namespace
 
-int InstallToolbar(const CommandLine& commandLine) {
+int InstallToolbar(const CommandLine& commandLine, const DeskUser& deskUser) {
     const JobOptions options = ReadInstallOptions(commandLine);
-    const std::optional<SetupContext> context = LoadEnvironment(commandLine, options);
+    const std::optional<SetupContext> context = LoadEnvironment(commandLine, options, deskUser);
     if (!context) {
         LogUnloadedContext(commandLine, options);
         const std::string logFile = ReadLogFileSetting(commandLine, options);

@@ -6,5 +6,6 @@
 // window of any kind (Speech::Unattended); -log "<path>": the log in place of
 // toolbar.ini's [Settings] LogFile. The process's
 // exit code: 0, but under -silent the code of how the install went
-// (SilentExitCode).
-int InstallToolbar(const CommandLine& commandLine);
+// (SilentExitCode). `deskUser` (FindDeskUser) chooses whose per-user
+// settings it writes.
+int InstallToolbar(const CommandLine& commandLine, const DeskUser& deskUser);

@@ -60,10 +60,3 @@ Outcome StartCommand(const std::string& command, int show, const std::string& pr
     CloseHandle(started.hProcess);
     return Outcome();
 }
-
-void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show) {
-    const WideText wideVerb(verb ? verb : "");
-    const WideText wideParameters(parameters);
-    ShellExecuteW(nullptr, verb ? wideVerb.c_str() : nullptr, WideText(file).c_str(),
-                  parameters.empty() ? nullptr : wideParameters.c_str(), nullptr, show);
-}

@@ -1,5 +1,5 @@
-// Programs the setup program starts: hidden and waited for, shown and left
-// running, or handed to the shell.
+// Programs the setup program starts: hidden and waited for, or shown and left
+// running. (Pages and browsers go through the desktop's shell: browser.h.)
 #pragma once
 #include <string>
 
@@ -24,7 +24,3 @@ ProgramExit RunHiddenAndWait(const std::string& program, const std::string& para
 // for a command line is not started: the system refuses it, and Wine would
 // start it cut short.
 Outcome StartCommand(const std::string& command, int show, const std::string& program = {});
-
-// Hands `file` (a program, a document or an address) to the shell without
-// waiting. `verb` may be null for the default action; empty parameters are none.
-void ShellOpen(const char* verb, const std::string& file, const std::string& parameters, int show);

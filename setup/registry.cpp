@@ -170,13 +170,47 @@ Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::strin
     return opened;
 }
 
+namespace {
+
+// Whether `key`, opened with REG_OPTION_OPEN_LINK, is a registry link: a
+// link's only value is its target, SymbolicLinkValue of type REG_LINK.
+bool IsRegistryLink(HKEY key) {
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// Deletes the link `key` itself through its handle (RegDeleteKey opens the
+// name it is given, follows the link and deletes its target), with the
+// native call that Microsoft documents for drivers as ZwDeleteKey.
+Outcome DeleteLinkItself(HKEY key) {
+    using NtDeleteKeyFunction = LONG(NTAPI*)(HANDLE);
+    using StatusToErrorFunction = ULONG(NTAPI*)(LONG);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto deleteKey = reinterpret_cast<NtDeleteKeyFunction>(
+        reinterpret_cast<void*>(ntdll ? GetProcAddress(ntdll, "NtDeleteKey") : nullptr));
+    const auto toError = reinterpret_cast<StatusToErrorFunction>(
+        reinterpret_cast<void*>(ntdll ? GetProcAddress(ntdll, "RtlNtStatusToDosError") : nullptr));
+    if (!deleteKey || !toError) return Outcome::Failure(ERROR_PROC_NOT_FOUND);
+    return Outcome(toError(deleteKey(key)));
+}
+
+}  // namespace
+
 Outcome DeleteRegistryTree(HKEY root, const std::string& rawPath) {
     const std::string path = WithoutLeadingBackslash(rawPath);
     if (NamesNoKey(path)) return Outcome();
     {
-        Outcome found;
-        if (!OpenKey(root, path, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | READ_CONTROL, &found))
-            return IsNotThere(found.Error()) ? Outcome() : found;
+        // Opened as itself, were it a link; with the right to delete it where that is granted.
+        const WideText widePath(path);
+        HKEY opened = nullptr;
+        LONG found = RegOpenKeyExW(root, widePath.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | DELETE, &opened);
+        if (found != ERROR_SUCCESS)
+            found = RegOpenKeyExW(root, widePath.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, &opened);
+        if (found != ERROR_SUCCESS)
+            return IsNotThere(static_cast<unsigned long>(found)) ? Outcome() : Outcome(static_cast<unsigned long>(found));
+        const UniqueRegKey itself(opened);
+        if (IsRegistryLink(itself.get())) return DeleteLinkItself(itself.get());
     }
     {
         Outcome opened;
@@ -235,4 +269,9 @@ Outcome WriteRegistryMultiText(HKEY root, const std::string& path, const std::st
     return Outcome(static_cast<unsigned long>(
         RegSetValueExW(key.get(), ValueName(name), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size() * sizeof(wchar_t)))));
+}
+
+UniqueRegKey OpenUserHive(const std::string& sid, Outcome& status) {
+    // MAXIMUM_ALLOWED: each operation opens its own key below with the rights it needs.
+    return OpenKey(HKEY_USERS, sid, MAXIMUM_ALLOWED, &status);
 }

@@ -55,6 +55,9 @@ Outcome WriteRegistryDword(HKEY root, const std::string& path, const std::string
 Outcome DeleteRegistryValue(HKEY root, const std::string& path, const std::string& name);
 // Deletes the key with every subkey, deepest first; success when it is gone
 // afterwards (a missing key counts as gone, one that refuses to be opened does not).
+// A registry link (REG_OPTION_CREATE_LINK) in the tree, or the key itself
+// being one, is deleted as itself: what it points to is never entered or
+// deleted (another user's hive is theirs to fill with links to anywhere).
 Outcome DeleteRegistryTree(HKEY root, const std::string& path);
 
 // A REG_MULTI_SZ value's data as stored, UTF-16 code units, every zero kept
@@ -65,3 +68,8 @@ Outcome ReadRegistryMultiText(HKEY root, const std::string& path, const std::str
 // Writes `data` unchanged as REG_MULTI_SZ into an existing key; empty data
 // deletes the value (an empty list holds nothing).
 Outcome WriteRegistryMultiText(HKEY root, const std::string& path, const std::string& name, std::wstring_view data);
+
+// The root of the hive of the user with the security identifier `sid`
+// (HKEY_USERS\<sid>, loaded while they are logged on); empty when it cannot
+// be opened, with `status` saying why.
+UniqueRegKey OpenUserHive(const std::string& sid, Outcome& status);

@@ -18,12 +18,12 @@
 
 namespace {
 
-// The statistics values: HKEY_CURRENT_USER base key\Stat.
+// The statistics values: the per-user base key\Stat.
 std::string StatKey(const SetupContext& context) { return GetBaseKey(context) + "\\Stat"; }
 
 // A value of the toolbar's as the bytes it sends: the ANSI code page's.
-std::string UserValueBytes(const std::string& path, const char* name) {
-    return AnsiBytes(ReadRegistryText(HKEY_CURRENT_USER, path, name));
+std::string UserValueBytes(const SetupContext& context, const std::string& path, const char* name) {
+    return AnsiBytes(ReadRegistryText(context.userRoot, path, name));
 }
 
 // A count of milliseconds as text, through the conversion of size_t, which
@@ -78,15 +78,15 @@ std::string BuildStatRecord(const SetupContext& context, const UtcMoment& moment
     const std::string base = GetBaseKey(context);
     const std::string stat = StatKey(context);
     StatFields fields;
-    fields.id = UserValueBytes(stat, "ID");
-    fields.barId = UserValueBytes(base, "BarID");
+    fields.id = UserValueBytes(context, stat, "ID");
+    fields.barId = UserValueBytes(context, base, "BarID");
     fields.dateStamp = FormatDateStamp(moment);
-    fields.agent = UserValueBytes(stat, "Agent");
-    fields.os = UserValueBytes(stat, "OS");
-    fields.language = UserValueBytes(stat, "Language");
-    fields.version = UserValueBytes(stat, "Version");
+    fields.agent = UserValueBytes(context, stat, "Agent");
+    fields.os = UserValueBytes(context, stat, "OS");
+    fields.language = UserValueBytes(context, stat, "Language");
+    fields.version = UserValueBytes(context, stat, "Version");
     fields.moduleKey = AnsiBytes(context.moduleKey);
-    fields.clientId = UserValueBytes(base, "ClientID");
+    fields.clientId = UserValueBytes(context, base, "ClientID");
     return ComposeStatRecord(fields);
 }
 
@@ -130,10 +130,10 @@ void ReportUninstall(const SetupContext& context) {
     const ReportBudget budget;
     const std::string statKey = StatKey(context);
     // The log names the host only: the body holds the statistics record, user data.
-    const std::string host = ReadRegistryText(HKEY_CURRENT_USER, statKey, "Host");
+    const std::string host = ReadRegistryText(context.userRoot, statKey, "Host");
     LogReport(context, "uninstall event", {"POST to host ", host},
               PostToHost(context, BuildUninstallEvent(context), host,
-                         ReadRegistryText(HKEY_CURRENT_USER, statKey, "Path"), &budget));
+                         ReadRegistryText(context.userRoot, statKey, "Path"), &budget));
 
     const std::string url = ReadUninstallEventUrl(context);
     if (url.empty()) return;

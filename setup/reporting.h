@@ -11,7 +11,7 @@
 #include "http_client.h"
 
 // "0^ID^BarID^date^Agent OS^Language^Version^module key^ClientID~" from the
-// values under the base key and its Stat subkey (HKEY_CURRENT_USER), read
+// values under the per-user base key and its Stat subkey, read
 // now, with the date of `moment` ("20240305").
 std::string BuildStatRecord(const SetupContext& context, const UtcMoment& moment);
 

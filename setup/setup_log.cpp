@@ -81,11 +81,31 @@ bool LogAnswer(const SetupContext& context, std::string_view question, bool yes)
 
 bool Logging(const SetupContext& context) { return !context.logFile.empty(); }
 
+namespace {
+
+// Whose per-user settings the job uses, and why.
+std::string DescribeUserSettings(const SetupContext& context) {
+    const DeskUser& desk = context.deskUser;
+    switch (desk.kind) {
+        case DeskUserKind::ThisProgramsUser: return "HKCU: the desk's user runs this program";
+        case DeskUserKind::AnotherUser:
+            return context.userHive ? UserRootName(context) + ": the desk's user, not this program's"
+                                    : "HKCU: the desk user's hive cannot be opened, " +
+                                          FailureText(context.userHiveOpened.Error());
+        case DeskUserKind::NoDesktopShell: return "HKCU: no desktop shell in this session";
+        case DeskUserKind::LocalSystem: return "HKCU: running as SYSTEM (a deployment)";
+        case DeskUserKind::Untold: break;
+    }
+    return "HKCU: the desktop shell's user is unknown";
+}
+
+}  // namespace
+
 void LogStart(const SetupContext& context) {
     if (!Logging(context)) return;
     LogStep(context, "start",
             {context.commandLine.Argument(0), " ", Switches(context.commandLine), "; module key ", context.moduleKey,
-             ", install folder ", context.installFolder},
+             ", install folder ", context.installFolder, "; user settings ", DescribeUserSettings(context)},
             "settings loaded from " + context.config.path);
     LogUnknownSwitches(context.logFile, context.commandLine.Argument(1), context.switches);
 }

@@ -57,8 +57,8 @@ bool LogAnswer(const SetupContext& context, std::string_view question, bool yes)
 // Whether the context asks for a log: for details that cost a system call to find out.
 bool Logging(const SetupContext& context);
 
-// The first line of a job: the program, its switches, the module key and the
-// install folder; then a line for each argument that names no switch of the job.
+// The first line of a job: the program, its switches, the module key, the
+// install folder and whose per-user settings it uses; then a line for each argument that names no switch of the job.
 void LogStart(const SetupContext& context);
 // A line in `logFile` for each of the job's unknown arguments ("" writes nothing).
 void LogUnknownSwitches(const std::string& logFile, std::string_view job, const JobSwitches& switches);

@@ -168,50 +168,54 @@ bool DeleteScannerMarker(JobRun& job) {
 }
 
 std::string ReadUninstallEventUrl(const SetupContext& context) {
-    return ReadRegistryText(HKEY_CURRENT_USER, UninstallEventKey(context), "Url");
+    return ReadRegistryText(context.userRoot, UninstallEventKey(context), "Url");
 }
 
 LoggedOutcome WriteUninstallEventDone(const SetupContext& context, const UtcMoment& moment) {
     return LogCall(context, "event address", {"write Done"},
-                   WriteRegistryText(HKEY_CURRENT_USER, UninstallEventKey(context), "Done",
+                   WriteRegistryText(context.userRoot, UninstallEventKey(context), "Done",
                                      FormatDateStamp(moment) + FormatTimeStamp(moment)));
 }
 
 std::string ReadInstalledVersion(const SetupContext& context) {
-    return ReadRegistryText(HKEY_CURRENT_USER, GetBaseKey(context), "InsVer");
+    return ReadRegistryText(context.userRoot, GetBaseKey(context), "InsVer");
 }
 
 LoggedOutcome WriteInstalledVersion(const SetupContext& context, const std::string& version) {
     const std::string key = GetBaseKey(context);
-    return LogCall(context, "installed version", {"write HKCU\\", key, " InsVer = ", version},
-                   WriteRegistryText(HKEY_CURRENT_USER, key, "InsVer", version));
+    return LogCall(context, "installed version", {"write ", UserRootName(context), "\\", key, " InsVer = ", version},
+                   WriteRegistryText(context.userRoot, key, "InsVer", version));
 }
 
 void DeleteInstalledVersion(JobRun& job) {
-    const std::string key = GetBaseKey(job.context);
-    if (!LogCall(job.context, "installed version", {"delete HKCU\\", key, " InsVer"},
-                 DeleteRegistryValue(HKEY_CURRENT_USER, key, "InsVer")) &&
-        KeepsUserKey(job.context))
-        job.leftovers.push_back("the deletion of the value InsVer of HKEY_CURRENT_USER\\" + key);
+    const SetupContext& context = job.context;
+    const std::string key = GetBaseKey(context);
+    if (!LogCall(context, "installed version", {"delete ", UserRootName(context), "\\", key, " InsVer"},
+                 DeleteRegistryValue(context.userRoot, key, "InsVer")) &&
+        KeepsUserKey(context))
+        job.leftovers.push_back("the deletion of the value InsVer of " + UserRootName(context, true) + "\\" + key);
 }
 
 LoggedOutcome WriteFirstSettings(const SetupContext& context, const std::string& configCode, const std::string& addOpt) {
-    if (RegistryValueExists(HKEY_CURRENT_USER, GetBaseKey(context), "ConfigCode")) {
+    if (RegistryValueExists(context.userRoot, GetBaseKey(context), "ConfigCode")) {
         LogStep(context, "first settings", {"ConfigCode and AddOpt"}, "kept: ConfigCode is there already");
         return Outcome();
     }
     // ConfigCode marks both as written, so it comes last, and only after
     // AddOpt: a run stopped between the two leaves them for the next to write.
     const std::string key = GetBaseKey(context);
-    Outcome written = WriteRegistryText(HKEY_CURRENT_USER, key, "AddOpt", addOpt);
-    if (written) written = WriteRegistryText(HKEY_CURRENT_USER, key, "ConfigCode", configCode);
-    return LogCall(context, "first settings", {"write HKCU\\", key, " AddOpt, then ConfigCode"}, written);
+    Outcome written = WriteRegistryText(context.userRoot, key, "AddOpt", addOpt);
+    if (written) written = WriteRegistryText(context.userRoot, key, "ConfigCode", configCode);
+    return LogCall(context, "first settings", {"write ", UserRootName(context), "\\", key, " AddOpt, then ConfigCode"},
+                   written);
 }
 
 void DeleteUserBaseKey(JobRun& job) {
-    if (KeepsUserKey(job.context)) return;
-    const std::string key = GetBaseKey(job.context);
-    if (!LogCall(job.context, "user settings", {"delete HKCU\\", key, " with its subkeys"},
-                 DeleteRegistryTree(HKEY_CURRENT_USER, key)))
-        job.leftovers.push_back("the deletion of the settings under HKEY_CURRENT_USER\\" + key);
+    const SetupContext& context = job.context;
+    if (KeepsUserKey(context)) return;
+    const std::string key = GetBaseKey(context);
+    // The user's own keys may hold links: each is deleted as itself (registry.h).
+    if (!LogCall(context, "user settings", {"delete ", UserRootName(context), "\\", key, " with its subkeys"},
+                 DeleteRegistryTree(context.userRoot, key)))
+        job.leftovers.push_back("the deletion of the settings under " + UserRootName(context, true) + "\\" + key);
 }

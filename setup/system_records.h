@@ -57,13 +57,14 @@ LoggedOutcome WriteScannerMarker(const SetupContext& context, const std::string&
 // `job`. True when no toolbar's marker is left: the scanner is nobody's.
 bool DeleteScannerMarker(JobRun& job);
 
-// The toolbar's uninstall event (HKCU base key\LogEvents\Uninstall): the
+// The toolbar's uninstall event (the per-user base key\LogEvents\Uninstall): the
 // address Url names, and Done, the UTC date and time of `moment`
 // ("20240305070409"), written once that address was fetched.
 std::string ReadUninstallEventUrl(const SetupContext& context);
 LoggedOutcome WriteUninstallEventDone(const SetupContext& context, const UtcMoment& moment);
 
-// The user's base key (HKCU Software\<module key>): the installed version, the
+// The user's base key (Software\<module key> under the per-user root,
+// SetupContext::userRoot): the installed version, the
 // settings written once, and the whole key.
 std::string ReadInstalledVersion(const SetupContext& context);
 LoggedOutcome WriteInstalledVersion(const SetupContext& context, const std::string& version);

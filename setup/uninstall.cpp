@@ -38,9 +38,11 @@ bool Confirmed(const JobRun& job) {
     if (job.speech != Speech::Shown) return true;
     const std::string question = MainValue(job.context, "UninstallPrompt");
     if (question.rfind("http://", 0) == 0) {
-        ShellOpen(nullptr, question, "", SW_SHOWNORMAL);
+        const Outcome opened = OpenAsDeskUser(job.context, nullptr, question, "", SW_SHOWNORMAL);
         LogStep(job.context, "question", {"UninstallPrompt ", AddressForLog(question)},
-                "handed to the shell: the job ends");
+                OpenedOutcome(job.context, opened, "handed to the desktop's shell: its default action") +
+                    "; the job ends");
+        if (!opened) TellPageNotOpened(job, question);
         return false;
     }
     return question.empty() || AskYes(job, "UninstallPrompt", question);
@@ -78,7 +80,7 @@ void Uninstall(JobRun& job) {
     ReportUninstall(context);
     ExpireToolbarCookies(job);
     if (!UnregisterMainModule(job)) return;
-    OpenFarewellPage(context);
+    OpenFarewellPage(job);
     if (!job.unfinished.empty()) {
         // What running the uninstall again needs stays: the user's settings
         // (where the cookies' site is kept), Cache with the modules and the
@@ -95,9 +97,9 @@ void Uninstall(JobRun& job) {
 
 }  // namespace
 
-void UninstallToolbar(const CommandLine& commandLine) {
+void UninstallToolbar(const CommandLine& commandLine, const DeskUser& deskUser) {
     const JobOptions options = ReadUninstallOptions(commandLine);
-    const std::optional<SetupContext> context = LoadEnvironment(commandLine, options);
+    const std::optional<SetupContext> context = LoadEnvironment(commandLine, options, deskUser);
     if (!context) {
         LogUnloadedContext(commandLine, options);
         TellWithoutContext(commandLine, ReadLogFileSetting(commandLine, options), options.speech,

@@ -105,3 +105,20 @@ struct IconTraits {
 
 using UniqueFont = UniqueHandle<HFONT, FontTraits>;
 using UniqueIcon = UniqueHandle<HICON, IconTraits>;
+
+// COM: an interface pointer, released once; and a text allocated for COM.
+#include <oleauto.h>
+
+template <typename Interface>
+struct ComInterfaceTraits {
+    static Interface* Invalid() { return nullptr; }
+    static void Close(Interface* pointer) { pointer->Release(); }
+};
+struct BstrTraits {
+    static BSTR Invalid() { return nullptr; }
+    static void Close(BSTR text) { SysFreeString(text); }
+};
+
+template <typename Interface>
+using UniqueComPointer = UniqueHandle<Interface*, ComInterfaceTraits<Interface>>;
+using UniqueBstr = UniqueHandle<BSTR, BstrTraits>;

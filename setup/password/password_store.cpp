@@ -36,7 +36,7 @@ std::optional<std::string> GetPasswordHint(const SetupContext& context) {
 }
 
 std::optional<std::string> GetSupervisorMail(const SetupContext& context) {
-    return DecodeStoredValue(context, ReadRegistryText(HKEY_CURRENT_USER, OptionsKey(context), "SuperMail"));
+    return DecodeStoredValue(context, ReadRegistryText(context.userRoot, OptionsKey(context), "SuperMail"));
 }
 
 std::string PasswordServerAddress(const SetupContext& context) {

@@ -4,7 +4,10 @@
 // Stored values (stored letter-pair form, decoded with the module key; only
 // REG_SZ values count):
 //   HKLM base key\Options SuperPass, SuperHint
-//   HKCU base key\Options SuperMail
+//   base key\Options SuperMail under the per-user root (SetupContext::userRoot):
+//                   the desk user's hive, which a child at the desk can
+//                   write; the delivery dialog shows the address before
+//                   anything is sent.
 // Settings, toolbar.ini beside the program, section [Settings]:
 //   FallbackPass    the fallback password in the same stored form; the
 //                   expected password when SuperPass is absent or empty.

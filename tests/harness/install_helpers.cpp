@@ -1,5 +1,7 @@
 #include "install_helpers.h"
 
+#include <tlhelp32.h>
+
 #include <stdexcept>
 
 #include "path_text.h"
@@ -46,7 +48,29 @@ std::string StageRecorder(const std::string& name) {
     return folder;
 }
 
+namespace {
+
+// Whether a recorder program runs, in any folder. One that the desktop's
+// shell started (a page) is no program of the test's, which a test's run
+// waits for: it is waited for here.
+bool ARecorderRuns() {
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (lstrcmpiW(entry.szExeFile, L"recorder.exe") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> RecordedLines(const std::string& folder) {
+    // A recorder ends at once after its line: 10 s bound every start still running.
+    for (int waited = 0; waited < 200 && ARecorderRuns(); ++waited) Sleep(50);
     std::vector<std::string> lines;
     const std::string text = ReadFileBytes(folder + "recorder.log").value_or("");
     for (size_t start = 0; start < text.size();) {

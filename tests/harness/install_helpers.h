@@ -93,7 +93,9 @@ std::string StagePackage(const std::string& name, const std::string& toolbarIni 
 
 // A copy of the recorder in a fresh C:\tests\<name>\; its log is recorder.log there.
 std::string StageRecorder(const std::string& name);
-// The command lines the recorder in `folder` logged so far, in order.
+// The command lines the recorder in `folder` logged so far, in order, once
+// no recorder runs any more (pages are started by the desktop's shell, not
+// by the program under test, whose run's end does not wait for them).
 std::vector<std::string> RecordedLines(const std::string& folder);
 // What a recorded command line passes after its program (quoted or not).
 std::string ArgumentsOf(const std::string& commandLine);

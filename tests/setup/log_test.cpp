@@ -133,8 +133,9 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
     const std::string installed = kInstallFolder;
     const std::string cache = installed + "Cache\\";
     ExpectInOrder(lines, {
-        {"-install", "start", package_ + "uninstall.exe -install; module key SampleBar, install folder " + installed,
-         "settings loaded from " + package_ + "toolbar.ini"},
+        // Under Wine the desk's user is this program's own: the lookup finds the desktop's shell and its user.
+        {"-install", "start", package_ + "uninstall.exe -install; module key SampleBar, install folder " + installed +
+         "; user settings HKCU: the desk's user runs this program", "settings loaded from " + package_ + "toolbar.ini"},
         // What removes the toolbar is in place before the first registration.
         {"-install", "pending deletion", "", "none"},
         {"-install", "pending deletion", "at the next start, of " + installed, "none"},
@@ -152,10 +153,11 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-install", "first settings", "write HKCU\\Software\\SampleBar AddOpt, then ConfigCode", "ok"},
         {"-install", "scanner module", "", "exit code 0"},
         {"-install", "scanner marker", "write HKCR\\tivra\\SampleBar", "ok"},
-        {"-install", "page", "http://www.example.test", "handed to the default browser"},
+        {"-install", "page", "http://www.example.test", "handed to the desktop's shell: the default browser"},
         {"-install", "end", "", "job over"},
         {"-uninstall", "start", installed + "uninstall.exe -uninstall -prompt; module key SampleBar, install folder " +
-         installed, "settings loaded from " + installed + "toolbar.ini"},
+         installed + "; user settings HKCU: the desk's user runs this program",
+         "settings loaded from " + installed + "toolbar.ini"},
         {"-uninstall", "password check", "", "accepted"},
         {"-uninstall", "question", "UninstallPrompt", "answered Yes"},
         {"-uninstall", "scanner module", "", "exit code 0"},
@@ -168,7 +170,7 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-uninstall", "cookies", "expire samplebar_id of http://www.example.test", "ok"},
         {"-uninstall", "cookies", "expire samplebar_visible of http://www.example.test", "ok"},
         {"-uninstall", "unregister main module", installed + "SampleBar.dll", "ok"},
-        {"-uninstall", "farewell page", "http://www.example.test", "handed to the shell"},
+        {"-uninstall", "farewell page", "http://www.example.test", "handed to the desktop's shell: its default action"},
         {"-uninstall", "user settings", "delete HKCU\\Software\\SampleBar with its subkeys", "ok"},
         {"-uninstall", "Cache folder", "delete " + cache, "gone"},
         {"-uninstall", "deferred deletion", "entries of " + installed + " at the next start", "ok"},

@@ -1,8 +1,11 @@
 // The registry operations against Wine's real registry.
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include "harness.h"
 #include "registry.h"
+#include "win32/handles.h"
 
 using namespace harness;
 
@@ -122,6 +125,69 @@ TEST_F(RegistryOperations, DeletesANestedKeyTreeAndLeavesItsSiblings) {
 
 // Only a key or value that is not there counts as deleted: one that refuses
 // to be opened (access denied) is a failure, not "already deleted".
+// A registry link (REG_OPTION_CREATE_LINK) to a key of HKCU at `link`, also of HKCU.
+void MakeLink(const std::string& link, const std::string& target) {
+    UniqueRegKey user;
+    DWORD size = 0;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[256];
+    } information;
+    UniqueKernelHandle token;
+    char* sid = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) &&
+                GetTokenInformation(token.get(), TokenUser, &information, sizeof information, &size) &&
+                ConvertSidToStringSidA(information.user.User.Sid, &sid));
+    const std::wstring path = Wide("\\Registry\\User\\" + std::string(sid) + "\\" + target);
+    LocalFree(sid);
+    UniqueRegKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Wide(link).c_str(), 0, nullptr, REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(path.data()),
+                             static_cast<DWORD>(path.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// Deletes a link of HKCU itself, if there is one at `path`: a link whose
+// target is gone makes Wine's own tree deletion end the process.
+void DeleteLinkIfThere(const std::string& path) {
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | DELETE,
+                      key.put()) != ERROR_SUCCESS)
+        return;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS ||
+        type != REG_LINK)
+        return;
+    using NtDeleteKeyFunction = LONG(NTAPI*)(HANDLE);
+    reinterpret_cast<NtDeleteKeyFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")))(key.get());
+}
+
+// RegDeleteKey follows a link and deletes its target; the tree deletion
+// deletes the link itself, whether it is the key or one of its subkeys.
+TEST_F(RegistryOperations, ALinkInTheTreeIsDeletedAsItselfAndWhatItPointsToStays) {
+    const std::string target = std::string(kKey) + "-target";
+    const std::string links[] = {std::string(kKey), std::string(kKey) + "\\Sub\\Link"};
+    const auto removeLinks = [&] {
+        for (const std::string& link : links) DeleteLinkIfThere(link);
+        DeleteRegTree(HKEY_CURRENT_USER, kKey);
+        DeleteRegTree(HKEY_CURRENT_USER, target);
+    };
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        removeLinks();
+        SetRegString(HKEY_CURRENT_USER, target + "\\Inner", "Keep", "yes");
+        MakeLink(link, target);
+        ASSERT_EQ(GetRegString(HKEY_CURRENT_USER, link + "\\Inner", "Keep"), "yes");
+        EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, kKey));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kKey));
+        EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, target + "\\Inner", "Keep"), "yes");
+    }
+    removeLinks();
+}
+
 TEST_F(RegistryOperations, AKeyThatRefusesToBeOpenedIsNotDeleted) {
     const std::string guarded = std::string(kKey) + "\\Guarded";
     SetRegString(HKEY_CURRENT_USER, guarded, "InsVer", "3");
