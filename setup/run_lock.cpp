@@ -171,8 +171,12 @@ JobLock::JobLock(JobRun& job) : job_(job), lock_(LockInstallFolder(job.context.i
 }
 
 JobLock::~JobLock() {
-    std::vector<UniqueKernelHandle>& started = job_.startedRegistrations;
-    if (!lock_.file || started.empty()) return;
+    if (lock_.file) WaitForStartedRegistrations(job_);
+}
+
+void WaitForStartedRegistrations(JobRun& job) {
+    std::vector<UniqueKernelHandle>& started = job.startedRegistrations;
+    if (started.empty()) return;
     const ULONGLONG deadline = GetTickCount64() + kStartedRegistrationsWaitMs;
     bool ended = true;
     for (const UniqueKernelHandle& process : started) {
@@ -180,7 +184,7 @@ JobLock::~JobLock() {
         ended = WaitForSingleObject(process.get(), now < deadline ? static_cast<DWORD>(deadline - now) : 0) ==
                     WAIT_OBJECT_0 && ended;
     }
-    LogStep(job_.context, "run lock", {"the registration commands the job started"},
-            ended ? "ended: the lock goes" : "some still run after 30 s: the lock goes all the same");
+    LogStep(job.context, "started commands", {"the bundle's registration commands"},
+            ended ? "ended" : "some still run after 30 s: the job goes on");
     started.clear();
 }

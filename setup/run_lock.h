@@ -34,6 +34,11 @@ FolderLock LockInstallFolder(const std::string& folder, unsigned long waitMs);
 // cased by the system's rule, as FolderKey compares it.
 std::string ResolvedFolderKey(const std::string& folder);
 
+// Waits, 30 s at most, for the registration commands the job started without
+// waiting (JobRun::startedRegistrations), and logs how they ended. The
+// uninstall asks it before it deletes Cache, where their modules lie.
+void WaitForStartedRegistrations(JobRun& job);
+
 // A job's hold of its install folder's lock, taken after the job's questions
 // (a dialog left open never keeps other runs out) and held to its end. When
 // the lock is not held, the job has said why (the message is logged always,
@@ -41,9 +46,9 @@ std::string ResolvedFolderKey(const std::string& folder);
 class JobLock {
 public:
     explicit JobLock(JobRun& job);
-    // Before the lock goes, waits (bounded) for the registration commands the
-    // job started without waiting (JobRun::startedRegistrations): none of them
-    // may act after another run has begun.
+    // Before the lock goes, waits for the registration commands the job
+    // started (WaitForStartedRegistrations): none of them may act after
+    // another run has begun.
     ~JobLock();
     JobLock(const JobLock&) = delete;
     JobLock& operator=(const JobLock&) = delete;

@@ -89,6 +89,8 @@ void Uninstall(JobRun& job) {
         return TellWhatIsLeft(job);
     }
     DeleteUserBaseKey(job);
+    // The bundle's unregistrations load their modules from Cache.
+    WaitForStartedRegistrations(job);
     DeleteCacheFolder(context);
     HandProgramFolderToNextStart(job);
     DeleteUninstallEntry(job);

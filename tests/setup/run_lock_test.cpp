@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "call_faults.h"
 #include "harness.h"
@@ -191,6 +193,34 @@ TEST_F(RunLock, TwoUninstallsFromTheListAtOnceSendOneReport) {
     ASSERT_TRUE(OwnedProgramsEnded());
     Restart();
     EXPECT_EQ(Traces(), std::vector<std::string>{});
+}
+
+// The uninstall's bundle unregistration (regsvr32 /u, started without
+// waiting) still runs when the uninstall comes to delete Cache: the uninstall
+// waits for it, holding the lock, so that it cannot undo an install made
+// right after.
+TEST_F(RunLock, TheLockStaysUntilTheBundleUnregistrationTheUninstallStartedHasEnded) {
+    InstallForTheParent();
+    const std::string release = package_ + "release-bundle-helper";
+    ASSERT_TRUE(SetEnvironmentVariableA("KESTROVA_FIXTURE_HOLD", ("BundleHelper.dll=" + release).c_str()));
+    std::atomic<bool> ended{false};
+    RunResult uninstall;
+    std::thread first([&] {
+        uninstall = RunProgram(UninstallCommand(), Parent(), 90000);
+        ended = true;
+    });
+    EXPECT_TRUE(WaitUntil("the uninstall's step before Cache", [] { return !RegKeyExists(HKEY_CURRENT_USER, kBaseKey); },
+                          60000));
+    EXPECT_FALSE(ended);
+    ExpectRefusedInstall();
+    WriteFileBytes(release, "go");
+    first.join();
+    SetEnvironmentVariableA("KESTROVA_FIXTURE_HOLD", nullptr);
+    ASSERT_TRUE(uninstall.started && !uninstall.timedOut) << uninstall.hang;
+    ASSERT_TRUE(OwnedProgramsEnded());
+    EXPECT_EQ(SilentInstall().exitCode, 0u);
+    ASSERT_TRUE(OwnedProgramsEnded());
+    EXPECT_EQ(Traces(), WholeInstall());
 }
 
 // Two unattended installs at once (a deployment tool that retries): the
