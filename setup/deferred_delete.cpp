@@ -10,6 +10,7 @@
 #include "core/path_text.h"
 #include "files.h"
 #include "next_start_deletion.h"
+#include "run_lock.h"
 #include "setup_log.h"
 #include "system_records.h"
 #include "tree_deletion.h"
@@ -102,6 +103,35 @@ std::string ResolvedFolder(const std::string& folder) {
     return Utf8(std::wstring_view(resolved, length));
 }
 
+// How long the -df job waits for an install or uninstall of its folder that runs.
+constexpr unsigned long kSetupWaitMs = 60000;
+
+// The lock of `folder` for its deletion (run_lock.h): taken at once, or once
+// the install or uninstall that holds it has ended, and then only while no
+// entry of the list of installed programs names the folder: an install that
+// ran meanwhile keeps it. Empty, after its line in `logFile`, when the folder stays.
+UniqueFileHandle LockForDeletion(const std::string& folder, const std::string& logFile) {
+    FolderLock lock = LockInstallFolder(folder, 0);
+    const auto log = [&](std::string_view outcome) { AppendLogLine(logFile, "-df", "run lock", {lock.why}, outcome); };
+    if (lock.state == LockState::Taken) {
+        log("taken by a setup of the folder: waiting for its end, 60 s at most");
+        lock = LockInstallFolder(folder, kSetupWaitMs);
+        if (lock.state == LockState::Held) {
+            const std::string listed = ListedLocationOf(folder);
+            if (!listed.empty()) {
+                log("held; the list of installed programs names the folder (InstallLocation " + listed + "): it stays");
+                return {};
+            }
+        }
+    }
+    switch (lock.state) {
+        case LockState::Held: log("held"); return std::move(lock.file);
+        case LockState::Taken: log("still taken after 60 s: the folder stays"); break;
+        case LockState::Unavailable: log("cannot be made: the folder stays"); break;
+    }
+    return {};
+}
+
 // The guard of the -df job, for the text it is given and for the folder the
 // system resolves it to: both lie in a program folder.
 bool IsProgramFolderAsResolved(const std::string& folder, const std::string& resolved) {
@@ -128,6 +158,9 @@ void RunDeferredDelete(const CommandLine& commandLine) {
     // The guards read the folder the deletion works on: the one the system resolves.
     const std::string resolved = ResolvedFolder(folder);
     if (IsProgramFolderAsResolved(folder, resolved)) {
+        // No install or uninstall of the folder runs while it is deleted.
+        const UniqueFileHandle lock = LockForDeletion(resolved, logFile);
+        if (!lock) return;
         log(resolved, "starting");
         DeleteFolderTree(resolved);
         if (!logFile.empty()) log(resolved, FolderDeletionOutcome(resolved));

@@ -10,6 +10,7 @@
 #include "job_run.h"
 #include "modules.h"
 #include "ownership.h"
+#include "run_lock.h"
 #include "setup_log.h"
 #include "system_records.h"
 
@@ -227,6 +228,8 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
     if (!InstallFolderIsOurs(job)) return InstallOutcome::InstallFolderNotOurs;
     const std::string newVersion = MainValue(context, "DllVer");
     if (!Confirmed(job, newVersion)) return std::nullopt;
+    const JobLock lock(job);
+    if (!lock) return InstallOutcome::AlreadyRunning;
     if (!MakeInstallFolder(job)) return InstallOutcome::InstallFolderNotMade;
     if (const std::optional<InstallOutcome> ended = MakeRemovable(run)) return ended;
     // Each bundle command is the package's own: one that does not start is

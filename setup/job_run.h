@@ -5,8 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "context.h"
 #include "core/unfinished_work.h"
+#include "win32/handles.h"
 
 // The texts of a job's closing message.
 struct ClosingTexts {
@@ -25,6 +28,11 @@ struct JobRun {
     const ClosingTexts& closing;
     UnfinishedWork unfinished;  // what a rerun finishes (keeps the uninstall's entry)
     UnfinishedWork leftovers;   // what no rerun would do better: told, nothing asked
+    // The system's registration tool started without waiting (the bundle's
+    // standard commands): the job's end waits for them before its lock goes
+    // (run_lock.h), so that none undoes what a later run registers. Filled by
+    // steps that otherwise only read the job.
+    mutable std::vector<UniqueKernelHandle> startedRegistrations;
 };
 
 // A warning with the OK button and the warning icon, caption "Setup".

@@ -73,7 +73,11 @@ bool StartBundleCommand(const JobRun& job, std::string_view commandTemplate, con
     // the working folder would be found first), with the command line as the
     // template makes it. Other templates are the vendor's own commands.
     const bool standard = commandTemplate == kStandardRegisterTemplate || commandTemplate == kStandardUnregisterTemplate;
-    const Outcome started = StartCommand(*command, show, standard ? SystemFolderPath(kRegsvr32) : std::string());
+    // The job's end waits for a registration it started (JobLock).
+    UniqueKernelHandle process;
+    const Outcome started = StartCommand(*command, show, standard ? SystemFolderPath(kRegsvr32) : std::string(),
+                                         standard ? &process : nullptr);
+    if (process) job.startedRegistrations.push_back(std::move(process));
     return LogCall(context, "bundle command", {"start ", *command}, started) ||
            started.Error() == ERROR_FILENAME_EXCED_RANGE;
 }

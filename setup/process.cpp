@@ -40,7 +40,7 @@ ProgramExit RunHiddenAndWait(const std::string& program, const std::string& para
     return exit;
 }
 
-Outcome StartCommand(const std::string& command, int show, const std::string& program) {
+Outcome StartCommand(const std::string& command, int show, const std::string& program, UniqueKernelHandle* process) {
     WideText line(command);
     if (line.empty()) return Outcome::Failure(ERROR_INVALID_PARAMETER);
     if (line.size() > kLongestCommandLine) return Outcome::Failure(ERROR_FILENAME_EXCED_RANGE);
@@ -57,6 +57,9 @@ Outcome StartCommand(const std::string& command, int show, const std::string& pr
                         nullptr, nullptr, &startup, &started))
         return Outcome::LastError();
     CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    if (process)
+        process->reset(started.hProcess);
+    else
+        CloseHandle(started.hProcess);
     return Outcome();
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "win32/handles.h"
 #include "win32/outcome.h"
 
 // How a program run and waited for ended: `ran` fails, with the system's
@@ -22,5 +23,7 @@ ProgramExit RunHiddenAndWait(const std::string& program, const std::string& para
 // that file is started and given `command` as its command line. Whether the
 // system started it, and if not why. A command too long
 // for a command line is not started: the system refuses it, and Wine would
-// start it cut short.
-Outcome StartCommand(const std::string& command, int show, const std::string& program = {});
+// start it cut short. With `process`, that receives the started program's
+// process handle, for a wait.
+Outcome StartCommand(const std::string& command, int show, const std::string& program = {},
+                     UniqueKernelHandle* process = nullptr);

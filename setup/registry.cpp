@@ -112,6 +112,22 @@ std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::s
     return key ? ReadTextValue(key.get(), name, true) : std::string();
 }
 
+std::vector<std::string> ReadTextOfEachSubkey(HKEY root, const std::string& path, const std::string& name,
+                                              REGSAM view) {
+    std::vector<std::string> texts;
+    const UniqueRegKey key = OpenKey(root, path, KEY_READ | view);
+    for (DWORD index = 0; key; ++index) {
+        wchar_t subkey[256];
+        DWORD size = 256;
+        if (RegEnumKeyExW(key.get(), index, subkey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (const UniqueRegKey entry = OpenKey(key.get(), Utf8(std::wstring_view(subkey, size)), KEY_QUERY_VALUE | view)) {
+            std::string text = ReadStringValue(entry.get(), name);
+            if (!text.empty()) texts.push_back(std::move(text));
+        }
+    }
+    return texts;
+}
+
 bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name) {
     UniqueRegKey key = OpenKeyReadOnly(root, path);
     return key && RegQueryValueExW(key.get(), ValueName(name), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;

@@ -31,6 +31,11 @@ std::string ReadRegistryText(HKEY root, const std::string& path, const std::stri
 // A command line as stored: REG_SZ or REG_EXPAND_SZ (not expanded); "" otherwise.
 std::string ReadRegistryCommand(HKEY root, const std::string& path, const std::string& name);
 
+// The REG_SZ value `name` of each subkey of `path` that has one, in the
+// registry view `view` (KEY_WOW64_64KEY or KEY_WOW64_32KEY).
+std::vector<std::string> ReadTextOfEachSubkey(HKEY root, const std::string& path, const std::string& name,
+                                              REGSAM view);
+
 // Whether the value exists, whatever its type.
 bool RegistryValueExists(HKEY root, const std::string& path, const std::string& name);
 // Whether the key can be opened to query its values.

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include "core/run_lock_rules.h"
 #include "files.h"
 #include "next_start_deletion.h"
 #include "registry.h"
+#include "run_lock.h"
 #include "setup_log.h"
 
 namespace {
@@ -72,6 +74,14 @@ void DeleteUninstallEntry(JobRun& job) {
                  DeleteRegistryTree(HKEY_LOCAL_MACHINE, entry)))
         job.leftovers.push_back(
             "the deletion of the toolbar's entry in the list of installed programs (the list offers to remove it)");
+}
+
+std::string ListedLocationOf(const std::string& folder) {
+    const std::string key = FolderKey(ResolvedFolderKey(folder));
+    for (const REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)})
+        for (const std::string& location : ReadTextOfEachSubkey(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation", view))
+            if (FolderKey(ResolvedFolderKey(location)) == key) return location;
+    return {};
 }
 
 LoggedOutcome WriteDeferredDeletion(const SetupContext& context, const std::string& command) {

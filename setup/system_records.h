@@ -29,6 +29,12 @@ LoggedOutcome WriteUninstallEntrySize(const SetupContext& context, std::uint32_t
 // program is gone).
 void DeleteUninstallEntry(JobRun& job);
 
+// The InstallLocation of an entry of the list of installed programs (HKLM
+// ...\Uninstall\<any program>, both registry views) that names `folder` as
+// the system resolves both (ResolvedFolderKey); "" when none does. Loads no
+// context: the -df job asks it.
+std::string ListedLocationOf(const std::string& folder);
+
 // The deferred-deletion entry (HKLM ...\RunOnce, value <module key>): at the
 // next start Windows runs `command` (DeferredDeleteCommandWithin: the
 // temporary copy with -df and the program folder).

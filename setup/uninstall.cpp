@@ -11,6 +11,7 @@
 #include "password/require_pass.h"
 #include "process.h"
 #include "reporting.h"
+#include "run_lock.h"
 #include "setup_log.h"
 #include "system_records.h"
 #include "tree_deletion.h"
@@ -69,10 +70,11 @@ void Uninstall(JobRun& job) {
     if (!LogChoice(context, "password check", {}, RequirePassword(context), "accepted",
                    "not accepted (wrong, empty or cancelled): the job ends"))
         return;
-    // Started before the question, whatever the answer; a command the system
-    // refused to start is told only if the uninstall goes on.
-    UnregisterBundle(job);
     if (!Confirmed(job)) return;
+    // From here on no other setup of the install folder runs (JobLock).
+    const JobLock lock(job);
+    if (!lock) return;
+    UnregisterBundle(job);
 
     UnregisterScannerModule(job);
     UnregisterFileListModules(job);
@@ -89,6 +91,8 @@ void Uninstall(JobRun& job) {
         return TellWhatIsLeft(job);
     }
     DeleteUserBaseKey(job);
+    // The bundle's unregistrations load their modules from Cache.
+    WaitForStartedRegistrations(job);
     DeleteCacheFolder(context);
     HandProgramFolderToNextStart(job);
     DeleteUninstallEntry(job);

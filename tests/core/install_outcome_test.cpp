@@ -7,7 +7,8 @@
 namespace {
 
 const InstallOutcome kEveryOutcome[] = {
-    InstallOutcome::PackageUnreadable,  InstallOutcome::InstallFolderNotOurs, InstallOutcome::InstallFolderNotMade,
+    InstallOutcome::PackageUnreadable,  InstallOutcome::InstallFolderNotOurs, InstallOutcome::AlreadyRunning,
+    InstallOutcome::InstallFolderNotMade,
     InstallOutcome::FileNotCopied,      InstallOutcome::RegistrationFailed,   InstallOutcome::StepsLeft,
     InstallOutcome::Installed};
 
@@ -20,7 +21,7 @@ TEST(SilentExitCode, GivesThePublishedCodes) {
         {InstallOutcome::Installed, 0},           {InstallOutcome::PackageUnreadable, 10},
         {InstallOutcome::InstallFolderNotMade, 11}, {InstallOutcome::FileNotCopied, 12},
         {InstallOutcome::RegistrationFailed, 13}, {InstallOutcome::StepsLeft, 14},
-        {InstallOutcome::InstallFolderNotOurs, 15},
+        {InstallOutcome::InstallFolderNotOurs, 15}, {InstallOutcome::AlreadyRunning, 16},
     };
     for (const auto& p : published) EXPECT_EQ(SilentExitCode(p.outcome), p.code) << DescribeOutcome(p.outcome);
 }

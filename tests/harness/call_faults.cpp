@@ -201,6 +201,7 @@ const char* CallFaultName(CallFault fault) {
     case CallFault::KillBefore: return "killed before";
     case CallFault::KillAfter: return "killed after";
     case CallFault::RefuseForGood: return "refused for good";
+    case CallFault::Held: return "held";
     }
     return "?";
 }
@@ -238,6 +239,7 @@ struct DebugSession {
     CallFault fault = CallFault::None;
     size_t callIndex = 0;                // the chosen call (from 1), for a fault other than RefuseForGood
     const WatchedCall* refusedForGood = nullptr;
+    const std::function<void()>* whileHeld = nullptr;  // runs at the chosen call, or null
     std::map<ULONG_PTR, Breakpoint> breakpoints;  // by the entry's address
     HANDLE process = nullptr;
     std::map<DWORD, HANDLE> threads;
@@ -367,6 +369,12 @@ bool IsChosenCall(const DebugSession& session) {
 // call goes no further (the program is killed, or the call returns refused).
 bool LandFault(DebugSession& session, HANDLE thread, CONTEXT& context, ULONG_PTR returnAddress,
                const WatchedFunction& function) {
+    if (session.whileHeld && *session.whileHeld) {
+        // The program's time stands still meanwhile: its bound starts again after.
+        const DWORD heldAt = GetTickCount();
+        (*session.whileHeld)();
+        session.startedAt += GetTickCount() - heldAt;
+    }
     switch (session.fault) {
     case CallFault::KillBefore:
         Kill(session);
@@ -381,6 +389,9 @@ bool LandFault(DebugSession& session, HANDLE thread, CONTEXT& context, ULONG_PTR
         // Killed when the call returns into the program.
         session.killAt = returnAddress;
         WriteRemoteByte(session.process, session.killAt, kBreakpointInstruction);
+        return false;
+    case CallFault::Held:
+        session.result.landed = true;
         return false;
     case CallFault::None:
         return false;
@@ -468,8 +479,10 @@ DWORD OnDebugEvent(DebugSession& session, const DEBUG_EVENT& event) {
 
 FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          const WatchedCall& refusedForGood, DWORD timeoutMs, const std::string& folder = "") {
+                          const WatchedCall& refusedForGood, DWORD timeoutMs,
+                          const std::function<void()>* whileHeld = nullptr, const std::string& folder = "") {
     DebugSession session;
+    session.whileHeld = whileHeld;
     session.fault = fault;
     session.callIndex = callIndex;
     session.refusedForGood = &refusedForGood;
@@ -510,14 +523,14 @@ FaultRun RunUnderDebugger(const std::string& commandLine, const DialogHandler& h
 
 FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          DWORD timeoutMs) {
-    return RunUnderDebugger(commandLine, handler, watched, fault, callIndex, {}, timeoutMs);
+                          DWORD timeoutMs, const std::function<void()>& whileHeld) {
+    return RunUnderDebugger(commandLine, handler, watched, fault, callIndex, {}, timeoutMs, &whileHeld);
 }
 
 FaultRun RunRefusingForGood(const std::string& commandLine, const DialogHandler& handler,
                             const std::vector<WatchedFunction>& watched, const WatchedCall& refused,
                             DWORD timeoutMs, const std::string& folder) {
-    return RunUnderDebugger(commandLine, handler, watched, CallFault::RefuseForGood, 0, refused, timeoutMs, folder);
+    return RunUnderDebugger(commandLine, handler, watched, CallFault::RefuseForGood, 0, refused, timeoutMs, nullptr, folder);
 }
 
 }  // namespace harness

@@ -12,6 +12,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 
 namespace harness {
 
-enum class CallFault { None, Refuse, KillBefore, KillAfter, RefuseForGood };
+// Held: the program stands at the chosen call while the test acts (the
+// run's `whileHeld`), then the call goes on as it would.
+enum class CallFault { None, Refuse, KillBefore, KillAfter, RefuseForGood, Held };
 const char* CallFaultName(CallFault fault);
 
 // What a watched function gives back when it is refused.
@@ -58,10 +61,13 @@ struct FaultRun {
 
 // Runs `commandLine` as RunProgram does (dialogs answered by `handler`), and
 // lands `fault` at the `callIndex`-th (from 1) watched call of the program.
-// With CallFault::None it only records the calls.
+// With CallFault::None it only records the calls. `whileHeld`, when given,
+// runs while the program stands at the chosen call, before the fault lands
+// there (its time does not count against `timeoutMs`): so a test acts at
+// that very step of the program, with nothing of the program running.
 FaultRun RunWithCallFault(const std::string& commandLine, const DialogHandler& handler,
                           const std::vector<WatchedFunction>& watched, CallFault fault, size_t callIndex,
-                          DWORD timeoutMs = 60000);
+                          DWORD timeoutMs = 60000, const std::function<void()>& whileHeld = {});
 
 // Runs `commandLine` as RunWithCallFault does, refusing every watched call of
 // `refused.function` whose detail is `refused.detail` (for a function without

@@ -499,9 +499,10 @@ void ExpectBundleListsHandled(BadInput& test, const std::function<std::vector<Bu
     CopyFileOrFail(RecorderBuilt(), shell + "recorder.exe");
     const std::string recorder = shell + "recorder.exe";
     BadInput::StageProgram(package, IniText(key));
-    CopyFileOrFail(SamplePackageFolder() + "SampleHelper.dll", package + "Cache\\undo.dll");
     for (const BundleRow& row : rowsFor(recorder)) {
         SCOPED_TRACE(row.what);
+        // The uninstall of the row before deleted Cache.
+        CopyFileOrFail(SamplePackageFolder() + "SampleHelper.dll", package + "Cache\\undo.dll");
         DeleteFileA((shell + "recorder.log").c_str());
         DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKeys + "\\" + key);
         DeleteRegTree(HKEY_CURRENT_USER, kMarkers);
@@ -519,9 +520,9 @@ void ExpectBundleListsHandled(BadInput& test, const std::function<std::vector<Bu
         EXPECT_EQ(GetRegString(HKEY_CURRENT_USER, kMarkers, "undo.dll"), package + "Cache\\undo.dll");
         DeleteFileA((shell + "recorder.log").c_str());
 
-        // The uninstall reads the same list before its question, and undoes only the standard registration.
+        // The uninstall reads the same list, and undoes only the standard registration.
         const TimedRun uninstall = RunTimed(Quote(package + "uninstall.exe") + " -uninstall -prompt",
-                                            Uninstaller(kFallback, IDNO), 60000);
+                                            Uninstaller(kFallback, IDYES), 60000);
         std::cout << "      bundle " << row.what << ": install " << install.milliseconds << " ms, uninstall "
                   << uninstall.milliseconds << " ms\n";
         ExpectEnded(uninstall.run, "uninstall");

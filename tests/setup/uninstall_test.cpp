@@ -316,13 +316,15 @@ TEST_F(Uninstall, AWrongOrCancelledPasswordChangesNothing) {
     }
 }
 
-TEST_F(Uninstall, AnsweringNoUnregistersOnlyTheBundle) {
+// The question comes before every change, the bundle's unregistration too:
+// answered No, the toolbar stays whole.
+TEST_F(Uninstall, AnsweringNoChangesNothing) {
     RunResult run = RunUninstall(" -prompt", Answers{kPassword, false, IDNO});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(Seen(run).size(), 2u);
     ExpectStillInstalled();
-    EXPECT_TRUE(WaitUntil("BundleHelper.dll unregistered", [] { return !GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"); }));
-    EXPECT_FALSE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
+    EXPECT_TRUE(OwnedProgramsEnded());
+    EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
 }
 
 TEST_F(Uninstall, AnAddressAsPromptIsOpenedInsteadOfUninstalling) {
@@ -333,6 +335,7 @@ TEST_F(Uninstall, AnAddressAsPromptIsOpenedInsteadOfUninstalling) {
     EXPECT_EQ(Seen(run), std::vector<std::string>{"[Password Required]"});
     ExpectStillInstalled();
     EXPECT_TRUE(BrowserOpened("http://www.example.test/keep-me.html")) << BrowserLog();
+    EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, kFixtureMarkers, "BundleHelper.dll"));
 
     // The same letters in capitals are a question.
     WritePrivateProfileStringA("Main", "UninstallPrompt", "HTTP://www.example.test/", ini.c_str());
