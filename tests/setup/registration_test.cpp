@@ -123,7 +123,7 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
         SCOPED_TRACE(c.behaviour);
         Behave(c.behaviour, c.behaviour);
         DeleteRegTree(HKEY_CLASSES_ROOT, classKey_);
-        const Outcome registered = RegisterModule(path_);
+        const Outcome registered = RegisterModule(path_).outcome;
         EXPECT_EQ(registered.Succeeded(), c.succeeds);
         EXPECT_EQ(registered.Error(), c.error);
         EXPECT_FALSE(Loaded());
@@ -255,7 +255,9 @@ protected:
     void SetUp() override {
         package_ = FreshFolder("KRegBundle");
         recorderFolder_ = StageRecorder("KRegBundle-shell");
+        // As at the uninstall, which runs from the install folder.
         context_.programFolder = package_;
+        context_.installFolder = package_;
     }
     void TearDown() override {
         EXPECT_TRUE(OwnedProgramsEnded());
