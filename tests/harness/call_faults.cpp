@@ -142,6 +142,8 @@ void ReturnRefused(HANDLE process, HANDLE thread, CONTEXT& context, const Watche
     ULONG_PTR result = 0;
     if (function.failure == FailureResult::Status || function.failure == FailureResult::SmallNumber)
         result = ERROR_ACCESS_DENIED;
+    else if (function.failure == FailureResult::Hresult)
+        result = static_cast<ULONG>(E_ACCESSDENIED);
 #ifdef _WIN64
     context.Rax = result;
     context.Rsp += 8;
@@ -150,7 +152,7 @@ void ReturnRefused(HANDLE process, HANDLE thread, CONTEXT& context, const Watche
     context.Esp += 4 + 4 * function.argumentCount;
 #endif
     SetInstructionPointer(context, returnAddress);
-    if (function.failure != FailureResult::Status) {
+    if (function.failure == FailureResult::False || function.failure == FailureResult::SmallNumber) {
         static const auto query = reinterpret_cast<QueryThreadInformation>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
         ThreadBasicInformation information{};
