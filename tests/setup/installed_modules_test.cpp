@@ -61,16 +61,22 @@ protected:
         return run;
     }
 
-    // The uninstall as the list of installed programs starts it, the password
-    // given and the question answered Yes.
-    RunResult UninstallFromTheList() {
+    // The command of the uninstall entry, the password stored.
+    std::string UninstallCommand() {
         SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
         const std::optional<std::string> command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
         EXPECT_TRUE(command);
-        const RunResult run = RunProgram(command.value_or("none"), [](const Dialog& dialog) {
-            if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
-            PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
-        }, 120000);
+        return command.value_or("none");
+    }
+    // The password given, the question answered Yes, a warning taken with OK.
+    static void AnswerUninstall(const Dialog& dialog) {
+        if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+        const bool question = dialog.buttons.size() == 2 && dialog.caption != "Password Required";
+        PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : question ? IDYES : IDOK);
+    }
+    // The uninstall as the list of installed programs starts it.
+    RunResult UninstallFromTheList() {
+        const RunResult run = RunProgram(UninstallCommand(), AnswerUninstall, 120000);
         EXPECT_TRUE(run.started && !run.timedOut);
         return run;
     }
@@ -112,12 +118,25 @@ TEST_F(InstalledModules, ComThatCannotBeInitialisedIsToldAsTheCause) {
                             line.detail.find("SampleBar.dll (COM could not be initialised for it)") != std::string::npos &&
                             line.outcome.rfind("failed: error 0x80070005", 0) == 0);
     EXPECT_TRUE(logged) << Printed(ReadLog(package + "setup.log"));
+
+    // Installed, the uninstall from the list with COM refused keeps the
+    // toolbar registered and removable, and says why; the next one finishes.
+    ASSERT_TRUE(Install(package).dialogs.empty());
+    const FaultRun refused = RunRefusingForGood(UninstallCommand(), AnswerUninstall, watched, {"OleInitialize", ""}, 120000);
+    ASSERT_TRUE(refused.run.started && !refused.run.timedOut);
+    EXPECT_TRUE(refused.landed);
+    ASSERT_FALSE(refused.run.dialogs.empty());
+    EXPECT_EQ(refused.run.dialogs.back().text, "Cannot unregister SampleBar.dll (COM could not be initialised for it)");
+    EXPECT_TRUE(ToolbarRegistered());
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_EQ(UninstallFromTheList().dialogs.size(), 2u);
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
 }
 
 // Every registration of a bundle module names the install folder's Cache:
 // the file FileList brings, or else the package's Cache\<name>, which the
-// install copies there with the list. The package folder deleted, the
-// uninstall from the list unregisters it.
+// install copies there with the list; with -nocopy, the file already there.
+// The package folder deleted, the uninstall from the list unregisters it.
 TEST_F(InstalledModules, BundleModulesAreRegisteredFromTheInstallFolderWhateverBecomesOfThePackage) {
     const struct {
         const char* label;
@@ -143,6 +162,15 @@ TEST_F(InstalledModules, BundleModulesAreRegisteredFromTheInstallFolderWhateverB
         EXPECT_TRUE(OwnedProgramsEnded());
         EXPECT_EQ(Upper(GetRegString(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll").value_or("")), Upper(installed));
         EXPECT_EQ(ReadFileBytes(kInstallFolder + "Cache\\bundle.cfg"), ReadFileBytes(package + "Cache\\bundle.cfg"));
+        // Again with -nocopy: the files already in the installed Cache are registered.
+        DeleteRegValue(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll");
+        const RunResult again = RunProgram(Quote(package + "uninstall.exe") + " -install -nocopy", PressInTurn({}), 120000);
+        EXPECT_TRUE(again.started && !again.timedOut && again.dialogs.empty());
+        EXPECT_TRUE(WaitUntil("BundleHelper.dll registered again", [] {
+            return GetRegString(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll").has_value();
+        }));
+        EXPECT_TRUE(OwnedProgramsEnded());
+        EXPECT_EQ(Upper(GetRegString(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll").value_or("")), Upper(installed));
 
         RemoveTree(package);
         const RunResult removed = UninstallFromTheList();
