@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "install_helpers.h"
 #include "log_reader.h"
+#include "win32/handles.h"
 
 using namespace harness;
 using namespace harness::sample_package;
@@ -180,6 +181,33 @@ TEST_F(InstalledModules, BundleModulesAreRegisteredFromTheInstallFolderWhateverB
         }));
         EXPECT_TRUE(OwnedProgramsEnded());
     }
+}
+
+// A bundle module that cannot be copied into the installed Cache ends the
+// install as a FileList file does: the warning, nothing of the bundle started,
+// the main module not registered, and the toolbar removable from the list.
+// The next install, the file free again, finishes.
+TEST_F(InstalledModules, ABundleModuleThatCannotBeCopiedEndsTheInstallAsAFileListFileDoes) {
+    const std::string package = Stage(QuietIni({"bundle.cfg=", "BundleHelper.dll="}));
+    const std::string target = kInstallFolder + "Cache\\BundleHelper.dll";
+    MakeFolders(kInstallFolder + "Cache");
+    CopyFileOrFail(package + "Cache\\BundleHelper.dll", target);
+    {
+        const UniqueFileHandle held(CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held) << "cannot hold " << target;
+        const RunResult install = Install(package);
+        ASSERT_EQ(install.dialogs.size(), 1u);
+        EXPECT_EQ(install.dialogs[0].text, "Cannot copy " + package + "Cache\\BundleHelper.dll to " + target);
+        EXPECT_TRUE(OwnedProgramsEnded());
+        EXPECT_FALSE(GetRegString(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll").has_value());
+        EXPECT_FALSE(ToolbarRegistered());
+        EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    }
+    EXPECT_TRUE(Install(package).dialogs.empty());
+    EXPECT_TRUE(ToolbarRegistered());
+    EXPECT_TRUE(WaitUntil("BundleHelper.dll registered", [] {
+        return GetRegString(HKEY_CURRENT_USER, kMarkers, "BundleHelper.dll").has_value();
+    }));
 }
 
 }  // namespace
