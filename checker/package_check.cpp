@@ -65,11 +65,16 @@ enum class ModuleUse {
     Regsvr32,    // registered with regsvr32.exe, loaded by the browser
 };
 
+// Whether a DLL of `name` goes beside the module in the install folder.
+using BesideAtInstall = bool (*)(const Check& check, const std::string& name);
+
 // The checks of a module file that will be registered: a DLL of the setup
-// program's machine with both registration entry points.
+// program's machine that the loader takes, with both registration entry
+// points, and no DLL it imports that only the package folder holds (the
+// install loads a module with its own folder and the system folder searched).
 // `where` is the file whose line names the module.
 void CheckModule(Check& check, const std::string& where, const std::string& file, const std::string& bytes, int line,
-                 const std::string& key, ModuleUse use, std::optional<PeImage>* image = nullptr) {
+                 const std::string& key, ModuleUse use, BesideAtInstall beside, std::optional<PeImage>* image = nullptr) {
     const std::optional<PeImage> read = ReadPeImage(bytes);
     if (image) *image = read;
     if (!read) {
@@ -77,6 +82,17 @@ void CheckModule(Check& check, const std::string& where, const std::string& file
             "ship the module's DLL itself under this name");
         return;
     }
+    if (!read->loaderRefusal.empty())
+        Add(check, Severity::Error, where, line, key,
+            file + ": " + read->loaderRefusal + ". The system does not load it, so it cannot be registered",
+            "ship the module's whole DLL again, as its build wrote it");
+    for (const std::string& dll : read->importedDlls)
+        if (check.package.read(dll) && !beside(check, dll))
+            Add(check, Severity::Error, where, line, key,
+                file + " needs " + dll + ", which lies in the package folder but not beside " + file +
+                    " in the install folder: the module loads with only its own folder and the system folder "
+                    "searched, so it cannot be registered",
+                "put " + dll + " into [FileList] beside " + file + ", or build " + file + " without it");
     if (!read->isDll)
         Add(check, Severity::Error, where, line, key, file + " is a program, not a DLL: it cannot be registered",
             "ship the module's DLL under this name");
@@ -246,12 +262,24 @@ void CheckMainModule(Check& check) {
             "put " + file + " beside toolbar.ini, or correct DllName");
         return;
     }
-    CheckModule(check, kIni, file, *bytes, name.line, "[Main] DllName", ModuleUse::Loaded);
+    // Nothing but the main module, the program, toolbar.ini and gzip.exe goes
+    // into the install folder itself: no DLL goes beside the main module.
+    CheckModule(check, kIni, file, *bytes, name.line, "[Main] DllName", ModuleUse::Loaded,
+                [](const Check&, const std::string&) { return false; });
+}
+
+// Whether [FileList] names `name`: the install copies it into Cache.
+bool InFileList(const Check& check, const std::string& name) {
+    for (const ProfileLine* line : ListProfileKeys(check.ini, "FileList"))
+        if (LowerAsciiLetters(line->key) == LowerAsciiLetters(name)) return true;
+    return false;
 }
 
 void CheckScanner(Check& check, const std::string& bytes, int line, const std::string& key) {
     std::optional<PeImage> image;
-    CheckModule(check, kIni, kScanner, bytes, line, key, ModuleUse::Regsvr32, &image);
+    // The scanner is loaded from Common Files\scanner, where nothing goes beside it.
+    CheckModule(check, kIni, kScanner, bytes, line, key, ModuleUse::Regsvr32,
+                [](const Check&, const std::string&) { return false; }, &image);
     if (image && !image->fileVersion)
         Add(check, Severity::Warning, kIni, line, key,
             "tivra.dll has no version resource: its version reads as empty, which is never older, so it replaces "
@@ -300,7 +328,7 @@ void CheckFileList(Check& check, bool& scannerListed, bool& bundleListListed, st
         if (scanner)
             CheckScanner(check, *bytes, line->number, key);
         else if (registered)
-            CheckModule(check, kIni, name, *bytes, line->number, key, ModuleUse::Regsvr32);
+            CheckModule(check, kIni, name, *bytes, line->number, key, ModuleUse::Regsvr32, InFileList);
     }
 }
 
@@ -341,23 +369,27 @@ void CheckBundleList(Check& check, bool bundleListListed, const std::vector<std:
                 "put %s where the module's path goes");
         }
         if (!standard || module.empty()) continue;
-        const std::optional<std::string> bytes = check.package.read("Cache\\" + module);
+        // The install registers the installed Cache's file: the one [FileList]
+        // brings, else the package's Cache\<name>, copied there.
+        const bool moduleListed = std::find(listed.begin(), listed.end(), LowerAsciiLetters(module)) != listed.end();
+        const std::string file = moduleListed ? module : "Cache\\" + module;
+        const std::optional<std::string> bytes = check.package.read(file);
         if (!bytes) {
             Add(check, Severity::Error, kBundleList, number, key,
-                "Cache\\" + module + " is not in the package: regsvr32 cannot register it",
+                file + " is not in the package: regsvr32 cannot register it",
                 "put " + module + " into the package's Cache folder");
             continue;
         }
-        CheckModule(check, kBundleList, "Cache\\" + module, *bytes, number, key, ModuleUse::Regsvr32);
-        // The uninstall undoes the line from the installed Cache, which FileList fills.
-        const bool moduleListed = std::find(listed.begin(), listed.end(), LowerAsciiLetters(module)) != listed.end();
-        if (!bundleListListed || !moduleListed)
-            Add(check, Severity::Error, kBundleList, number, key,
-                "the uninstall reads bundle.cfg and " + module + " from the installed Cache, which only [FileList] fills: "
-                "without " + (bundleListListed ? module : std::string("bundle.cfg")) +
-                    " there, this registration stays after the uninstall",
-                "name bundle.cfg and " + module + " in [FileList] and put them beside toolbar.ini as well");
+        CheckModule(check, kBundleList, file, *bytes, number, key, ModuleUse::Regsvr32, InFileList);
     }
+    // The uninstall undoes the lines of the installed Cache's list: [FileList]'s
+    // bundle.cfg when it brings one, else this one, copied there.
+    const std::optional<std::string> listedList = bundleListListed ? check.package.read("bundle.cfg") : std::nullopt;
+    if (listedList && ParseBundleList(*listedList) != lines)
+        Add(check, Severity::Warning, kBundleList, 0, "",
+            "[FileList] brings another bundle.cfg into the installed Cache: the uninstall undoes that list's lines, not "
+            "these",
+            "ship one bundle.cfg, the same in Cache and beside toolbar.ini, or leave it out of [FileList]");
 }
 
 void CheckSettings(Check& check, const std::string& moduleKey) {

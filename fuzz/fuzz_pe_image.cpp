@@ -1,6 +1,7 @@
 // Module files as the package checker reads them: any bytes give an image or
 // none, never a read outside them; what is read stays within the bytes (each
-// export name is a text of the file), and reading again gives the same.
+// export and import name is a text of the file), and reading again gives the
+// same, the loader's refusal too.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,7 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += name.size();
     }
     FUZZ_CHECK(total <= size);
+    total = 0;
+    for (const std::string& name : image->importedDlls) {
+        FUZZ_CHECK(name.find('\0') == std::string::npos);
+        FUZZ_CHECK(bytes.find(name) != std::string_view::npos);
+        total += name.size();
+    }
+    FUZZ_CHECK(total <= size);
+    // What the loader refuses stays refused (or unreadable) when cut shorter.
+    if (!image->loaderRefusal.empty()) {
+        const std::optional<PeImage> cut = ReadPeImage(bytes.substr(0, size / 2));
+        FUZZ_CHECK(!cut || !cut->loaderRefusal.empty());
+    }
     const std::optional<PeImage> again = ReadPeImage(bytes);
-    FUZZ_CHECK(again && again->exportNames == image->exportNames && again->machine == image->machine);
+    FUZZ_CHECK(again && again->exportNames == image->exportNames && again->machine == image->machine &&
+               again->importedDlls == image->importedDlls && again->loaderRefusal == image->loaderRefusal);
     return 0;
 }

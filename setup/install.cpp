@@ -168,7 +168,8 @@ std::optional<std::string> CopyPackageFiles(InstallRun& run, const std::string& 
     const bool freshCache = !IsFolder(cacheFolder);
     if (freshCache)
         LogCall(context, "Cache folder", {"create ", cacheFolder}, CreateFolderTree(cacheFolder));
-    if (!CopyFileList(run.job, freshCache)) return std::nullopt;
+    // The bundle's files follow FileList's: a file FileList brings is the one used.
+    if (!CopyFileList(run.job, freshCache) || !CopyBundleFiles(run.job)) return std::nullopt;
     CopyLogged(context, context.programFolder + "gzip.exe", context.installFolder + "gzip.exe");
     return CopyMainModule(run, mainModuleName);
 }
@@ -185,7 +186,7 @@ bool MakeInstallFolder(const JobRun& job) {
     return false;
 }
 
-// Before the first registration (the bundle's), the program that removes the
+// Before the first registration (FileList's), the program that removes the
 // toolbar and its entry in the list of installed programs are put in place,
 // so that an install stopped anywhere after it can be removed from the list.
 // The install's outcome when it ends here; nullopt when it goes on.
@@ -209,11 +210,12 @@ void RegisterMainModule(InstallRun& run, const std::string& mainModuleName, cons
     const SetupContext& context = run.job.context;
     if (context.switches.noRegister) return;
     const std::string mainModule = context.installFolder + mainModuleName;
-    const Outcome registered = RegisterModule(mainModule);
+    const ModuleCall registered = RegisterModule(mainModule);
     const std::string cause =
         !registered && Logging(context) ? ModuleFailureCause(mainModule, "DllRegisterServer", registered) : "";
-    if (!LogCall(context, "register main module", {mainModule, cause}, registered))
-        WarnAndGoOn(run, "Cannot register " + mainModuleName, InstallOutcome::RegistrationFailed);
+    if (!LogCall(context, "register main module", {mainModule, cause}, registered.outcome))
+        WarnAndGoOn(run, "Cannot register " + mainModuleName + (registered.comFailed ? kComFailureCause : ""),
+                    InstallOutcome::RegistrationFailed);
     else
         WriteInstalledVersion(context, newVersion);
 }
@@ -232,9 +234,6 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
     if (!lock) return InstallOutcome::AlreadyRunning;
     if (!MakeInstallFolder(job)) return InstallOutcome::InstallFolderNotMade;
     if (const std::optional<InstallOutcome> ended = MakeRemovable(run)) return ended;
-    // Each bundle command is the package's own: one that does not start is
-    // logged and passed over, and every install starts them all again.
-    RegisterBundle(job);
     std::string mainModuleName = MainValue(context, "DllName");
     if (mainModuleName.empty())
         LogStep(context, "main module", {}, "none: toolbar.ini names no DllName, so the copies below take the "
@@ -248,6 +247,11 @@ std::optional<InstallOutcome> Install(InstallRun& run) {
         }
         mainModuleName = *copied;
     }
+    // After the copies, so that each command names the installed Cache's file
+    // and no registration the package folder, which may be deleted after the
+    // install. Each bundle command is the package's own: one that does not
+    // start is logged and passed over, and every install starts them all again.
+    RegisterBundle(job);
     RegisterMainModule(run, mainModuleName, newVersion);
     // The steps below leave the toolbar working and removable when they fail:
     // they are logged, not told (but for a scanner registered without its

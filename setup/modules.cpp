@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include "com_apartment.h"
 #include "core/bundle_list.h"
+#include "core/module_names.h"
+#include "core/package_names.h"
 #include "core/path_text.h"
 #include "core/pe_machine.h"
 #include "core/version_text.h"
@@ -22,37 +25,80 @@ constexpr char kRegsvr32[] = "regsvr32.exe";
 static_assert(kStandardRegisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32) &&
               kStandardUnregisterTemplate.substr(0, sizeof kRegsvr32 - 1) == std::string_view(kRegsvr32));
 
-Outcome CallModuleEntryPoint(const std::string& path, const char* entryName) {
-    UniqueModule module(LoadToolbarModule(path));
-    if (!module) return Outcome::LastError();
-    auto entry = reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(GetProcAddress(module.get(), entryName)));
-    if (!entry) return Outcome::LastError();
-    const HRESULT status = CallEntryPointGuarded(entry);
-    // A success status other than S_OK names no error.
+// The outcome of an entry point's status: a success status other than S_OK names no error.
+Outcome EntryPointOutcome(HRESULT status) {
     return status == S_OK ? Outcome() : Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0);
+}
+
+ModuleCall CallModuleEntryPoint(const std::string& path, const char* entryName) {
+    // COM stays initialised from before the load to after the unload: the
+    // module's own start-up and clean-up may use it too, as under regsvr32.
+    const ComApartment com;
+    if (!com.Status()) return {com.Status(), true};
+    UniqueModule module(LoadToolbarModule(path));
+    if (!module) return {Outcome::LastError()};
+    auto entry = reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(GetProcAddress(module.get(), entryName)));
+    if (!entry) return {Outcome::LastError()};
+    return {EntryPointOutcome(CallEntryPointGuarded(entry))};
 }
 
 // What is done with one line of the bundle list; true when it went well.
 using BundleLineAct = bool (*)(const JobRun& job, const BundleLine& line, const std::string& modulePath);
 
-// Calls `act` for each line of the bundle list, in file order; true when
-// every call answered true. A plain function, not a template: one copy of
-// the walk serves the install and the uninstall.
-bool ForEachBundleLine(const JobRun& job, BundleLineAct act) {
+constexpr char kBundleListName[] = "bundle.cfg";
+
+// Calls `act` for each line of the program folder's bundle list, in file
+// order, with the line's module path in the install folder's Cache (the
+// program folder's own, for the uninstall); true when every call answered
+// true. A plain function, not a template: one copy of the walk serves the
+// install's copies, its commands and the uninstall.
+// `unreadable` (when given) is set when the list is there and cannot be read.
+bool ForEachBundleLine(const JobRun& job, BundleLineAct act, bool* unreadable = nullptr) {
     const SetupContext& context = job.context;
-    const std::string folder = ProgramCacheFolder(context);
-    const std::string listPath = folder + "bundle.cfg";
+    const std::string listPath = ProgramCacheFolder(context) + kBundleListName;
     if (!IsFile(listPath)) {
         LogStep(context, "bundle list", {listPath}, "none");
         return true;
     }
     std::string text;
-    if (!LogCall(context, "bundle list", {"read ", listPath}, ReadWholeFile(listPath, text))) return false;
+    if (!LogCall(context, "bundle list", {"read ", listPath}, ReadWholeFile(listPath, text))) {
+        if (unreadable) *unreadable = true;
+        return false;
+    }
     bool all = true;
+    const std::string folder = InstallCacheFolder(context);
     // The list is a text of the ANSI code page, as the vendor's tools write it.
     for (const BundleLine& line : ParseBundleList(Utf8FromAnsi(text)))
         all = act(job, line, folder + line.moduleFileName) && all;
     return all;
+}
+
+// Whether [FileList] names a file `name`: the install's copy of it is the one
+// in the installed Cache.
+bool FileListBrings(const SetupContext& context, std::string_view name) {
+    for (const std::string& listed : context.config.ListKeys("FileList"))
+        if (IsSameName(listed, name)) return true;
+    return false;
+}
+
+// Copies the package's Cache\<name> into the install folder's Cache, unless
+// FileList brings a file of that name or the package has none. False (after
+// the warning) when the copy fails.
+bool CopyToInstalledCache(const JobRun& job, const std::string& name) {
+    const SetupContext& context = job.context;
+    const std::string source = ProgramCacheFolder(context) + name;
+    const std::string target = InstallCacheFolder(context) + name;
+    // A name that is not one plain file name ("", ".", "..") names no file of Cache.
+    if (WhyNotPlainName(name) || FileListBrings(context, name) || !IsFile(source)) {
+        LogStep(context, "bundle copy", {source},
+                WhyNotPlainName(name) ? "none: the name is no file name"
+                : !IsFile(source)     ? "none: the package's Cache has no such file"
+                                      : "none: FileList brings that file");
+        return true;
+    }
+    if (LogCall(context, "bundle copy", {source, " to ", target}, CopyFileReplacing(source, target))) return true;
+    Warn(job, "Cannot copy " + source + " to " + target);
+    return false;
 }
 
 // Starts the command made from `commandTemplate`, unless it cannot be made.
@@ -120,7 +166,7 @@ ProgramExit UnregisterWithRegsvr32(const std::string& modulePath) {
     return RunHiddenAndWait(SystemFolderPath(kRegsvr32), " -s -u \"" + modulePath + "\"");
 }
 
-Outcome RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
+ModuleCall RegisterModule(const std::string& path) { return CallModuleEntryPoint(path, "DllRegisterServer"); }
 
 namespace {
 
@@ -140,7 +186,9 @@ std::optional<std::uint16_t> OtherMachineOf(const std::string& path) {
 
 }  // namespace
 
-std::string ModuleFailureCause(const std::string& path, const char* entryName, const Outcome& outcome) {
+std::string ModuleFailureCause(const std::string& path, const char* entryName, const ModuleCall& call) {
+    const Outcome& outcome = call.outcome;
+    if (call.comFailed) return kComFailureCause;
     if (outcome.Error() == ERROR_BAD_EXE_FORMAT) {
         if (const std::optional<std::uint16_t> machine = OtherMachineOf(path))
             return " (a " + MachineName(*machine) + " module: this setup program is " + MachineName(kOwnMachine) +
@@ -162,6 +210,9 @@ std::string OtherBitnessNote(const std::string& path) {
 
 ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
     if (!IsFile(path)) return {Unregistration::FileMissing, Outcome::Failure(ERROR_FILE_NOT_FOUND)};
+    const ComApartment com;
+    // A later run may find COM usable: the module is not called without it.
+    if (!com.Status()) return {Unregistration::Refused, com.Status(), true};
     UniqueModule module(LoadToolbarModule(path));
     if (!module) {
         const Outcome loaded = Outcome::LastError();
@@ -180,9 +231,22 @@ ModuleUnregistration UnregisterModuleIfPresent(const std::string& path) {
         reinterpret_cast<void*>(GetProcAddress(module.get(), "DllUnregisterServer")));
     // Without the entry point nothing can ever unregister it.
     if (!entry) return {Unregistration::CannotLoad, Outcome::LastError()};
-    const HRESULT status = CallEntryPointGuarded(entry);
-    if (status == S_OK) return {Unregistration::Done, Outcome()};
-    return {Unregistration::Refused, Outcome::Failure(FAILED(status) ? static_cast<unsigned long>(status) : 0)};
+    const Outcome called = EntryPointOutcome(CallEntryPointGuarded(entry));
+    return {called ? Unregistration::Done : Unregistration::Refused, called};
+}
+
+bool CopyBundleFiles(const JobRun& job) {
+    const std::string listPath = ProgramCacheFolder(job.context) + kBundleListName;
+    if (!IsFile(listPath)) return true;
+    if (!CopyToInstalledCache(job, kBundleListName)) return false;
+    bool unreadable = false;
+    // Every line's file is tried: each failure has its warning.
+    const bool copied = ForEachBundleLine(job, [](const JobRun& job, const BundleLine& line, const std::string&) {
+        return line.commandTemplate.empty() || line.commandTemplate == kNothingToRunTemplate ||
+               CopyToInstalledCache(job, line.moduleFileName);
+    }, &unreadable);
+    if (unreadable) Warn(job, "Cannot read " + listPath);
+    return copied;
 }
 
 bool RegisterBundle(const JobRun& job) {
@@ -295,7 +359,8 @@ bool UnregisterMainModule(JobRun& job) {
             return true;
         case Unregistration::Refused: break;
     }
-    LogCall(context, "unregister main module", {context.installFolder, name}, unregistration.outcome);
-    Warn(job, "Cannot unregister " + name);
+    const char* cause = unregistration.comFailed ? kComFailureCause : "";
+    LogCall(context, "unregister main module", {context.installFolder, name, cause}, unregistration.outcome);
+    Warn(job, "Cannot unregister " + name + cause);
     return false;
 }

@@ -56,9 +56,11 @@ std::string SystemFolderPath(const char* name) {
 }
 
 HMODULE LoadToolbarModule(const std::string& path) {
-    // Without the search flags (an older system without the update), the
-    // module's folder takes the program folder's place in the search.
-    const DWORD flags = SearchFlagsAvailable() ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+    // Not LOAD_LIBRARY_SEARCH_DEFAULT_DIRS: that holds the application folder,
+    // the package folder during an install. Without the search flags (an
+    // older system without the update), the module's folder takes the
+    // program folder's place in the search.
+    const DWORD flags = SearchFlagsAvailable() ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
                                                : LOAD_WITH_ALTERED_SEARCH_PATH;
     return LoadLibraryExW(WideText(path).c_str(), nullptr, flags);
 }

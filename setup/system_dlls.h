@@ -13,7 +13,8 @@
 //   system folder's full path when first needed (LoadSystemDll; the program
 //   links no import library of theirs);
 // - the toolbar's own modules are loaded by their full path, with their own
-//   folder searched for the DLLs they need (LoadToolbarModule);
+//   folder and the system folder searched for the DLLs they need, never the
+//   program's folder (LoadToolbarModule);
 // - system programs are started by the system folder's full path
 //   (SystemFolderPath).
 #pragma once
@@ -36,9 +37,12 @@ void RestrictDllSearch();
 std::string SystemFolderPath(const char* name);
 
 // Loads a module of the toolbar by its full path (UTF-8). The DLLs it needs
-// are looked for in its own folder, then in the system folder; never in the
-// setup program's folder or the working folder. Null on failure, with the
-// system's error as the thread's last error.
+// are looked for in its own folder, then in the system folder
+// (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32); never in
+// the setup program's folder (the package folder, at an install) or the
+// working folder. Without those flags (Vista and 7 without KB2533623),
+// LOAD_WITH_ALTERED_SEARCH_PATH: the module's folder, the system folders and
+// PATH. Null on failure, with the system's error as the thread's last error.
 HMODULE LoadToolbarModule(const std::string& path);
 
 // The system DLLs the program loads itself, not being known DLLs.

@@ -8,6 +8,8 @@ constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 constexpr std::uint32_t kVersionResourceType = 16;
 // More names than any export table of a module holds: a bound for damaged tables.
 constexpr std::uint32_t kMostExportNames = 1u << 16;
+// More DLLs than any import table names: a bound for damaged tables.
+constexpr std::uint32_t kMostImportedDlls = 1u << 12;
 constexpr std::uint16_t kFileIsDll = 0x2000;
 
 struct Bytes {
@@ -30,6 +32,7 @@ struct Bytes {
 
 struct Section {
     std::uint32_t virtualAddress, virtualSize, rawSize, rawOffset;
+    std::string name;
 };
 
 struct Layout {
@@ -49,6 +52,16 @@ struct Layout {
     }
 };
 
+// The zero-ended text at `rva`, when the file holds it whole.
+std::optional<std::string_view> TextAt(const Layout& layout, std::uint32_t rva) {
+    const auto at = layout.OffsetOf(rva);
+    if (!at || *at >= layout.file.data.size()) return std::nullopt;
+    const std::string_view rest = layout.file.data.substr(*at);
+    const size_t end = rest.find('\0');
+    if (end == std::string_view::npos) return std::nullopt;
+    return rest.substr(0, end);
+}
+
 std::vector<std::string> ReadExportNames(const Layout& layout, std::uint32_t directoryRva) {
     std::vector<std::string> names;
     const auto directory = layout.OffsetOf(directoryRva);
@@ -61,18 +74,53 @@ std::vector<std::string> ReadExportNames(const Layout& layout, std::uint32_t dir
     for (std::uint32_t k = 0; k < *count; ++k) {
         const auto nameRva = layout.file.U32(*table + 4ull * k);
         if (!nameRva) break;
-        const auto at = layout.OffsetOf(*nameRva);
-        if (!at || *at >= layout.file.data.size()) continue;
-        const std::string_view rest = layout.file.data.substr(*at);
-        const size_t end = rest.find('\0');
-        if (end == std::string_view::npos) continue;
+        const std::optional<std::string_view> name = TextAt(layout, *nameRva);
+        if (!name) continue;
         // Real tables name each export once: names that would add up to more
         // than the file (one text named again and again) end the list.
-        total += end;
+        total += name->size();
         if (total > layout.file.data.size()) break;
-        names.emplace_back(rest.substr(0, end));
+        names.emplace_back(*name);
     }
     return names;
+}
+
+// The DLL names of the import descriptors (20 bytes each, ended by one of zeros).
+std::vector<std::string> ReadImportedDlls(const Layout& layout, std::uint32_t directoryRva) {
+    std::vector<std::string> names;
+    const auto directory = layout.OffsetOf(directoryRva);
+    if (!directory) return names;
+    size_t total = 0;
+    for (std::uint32_t k = 0; k < kMostImportedDlls; ++k) {
+        const auto nameRva = layout.file.U32(*directory + 20ull * k + 12);
+        if (!nameRva || *nameRva == 0) break;
+        const std::optional<std::string_view> name = TextAt(layout, *nameRva);
+        if (!name) continue;
+        total += name->size();
+        if (total > layout.file.data.size()) break;
+        names.emplace_back(*name);
+    }
+    return names;
+}
+
+// Why the loader refuses the image's layout, or "" (see ReadPeImage).
+std::string LoaderRefusal(const Layout& layout, std::uint32_t headersSize, std::uint32_t imageSize) {
+    const std::uint64_t fileSize = layout.file.data.size();
+    const std::string fileBytes = " (" + std::to_string(fileSize) + " bytes)";
+    if (headersSize > fileSize)
+        return "its headers (SizeOfHeaders " + std::to_string(headersSize) + ") are longer than the file" + fileBytes +
+               ": the file is cut short";
+    for (const Section& section : layout.sections) {
+        const std::uint64_t end = std::uint64_t(section.rawOffset) + section.rawSize;
+        // A section without data in the file (uninitialised data) has no end there.
+        if (section.rawSize != 0 && end > fileSize)
+            return "its section " + section.name + " ends at byte " + std::to_string(end) +
+                   ", past the end of the file" + fileBytes + ": the file is cut short";
+        if (std::uint64_t(section.virtualAddress) + section.virtualSize > imageSize)
+            return "its section " + section.name + " lies beyond the image's size (SizeOfImage " +
+                   std::to_string(imageSize) + "): the headers are damaged";
+    }
+    return {};
 }
 
 // The offset (within the resource section) of the first entry of a resource
@@ -141,7 +189,9 @@ std::optional<PeImage> ReadPeImage(std::string_view bytes) {
     image.wide = *magic == 0x20B;
     const std::uint64_t directoryCountAt = optional + (image.wide ? 108 : 92);
     const auto directoryCount = file.U32(directoryCountAt);
-    if (!directoryCount || !file.Has(optional, optionalSize)) return std::nullopt;
+    // SizeOfImage and SizeOfHeaders lie at the same offsets in both kinds.
+    const auto imageSize = file.U32(optional + 56), headersSize = file.U32(optional + 60);
+    if (!directoryCount || !imageSize || !headersSize || !file.Has(optional, optionalSize)) return std::nullopt;
 
     Layout layout{file, {}};
     const std::uint64_t sectionTable = optional + optionalSize;
@@ -150,15 +200,19 @@ std::optional<PeImage> ReadPeImage(std::string_view bytes) {
         const auto virtualSize = file.U32(at + 8), virtualAddress = file.U32(at + 12);
         const auto rawSize = file.U32(at + 16), rawOffset = file.U32(at + 20);
         if (!virtualSize || !virtualAddress || !rawSize || !rawOffset) return std::nullopt;
-        layout.sections.push_back({*virtualAddress, *virtualSize, *rawSize, *rawOffset});
+        const std::string_view name = bytes.substr(at, 8);
+        layout.sections.push_back({*virtualAddress, *virtualSize, *rawSize, *rawOffset,
+                                   std::string(name.substr(0, name.find('\0')))});
     }
-    // The data directories that lie within the optional header: 0 exports, 2 resources.
+    // The data directories that lie within the optional header: 0 exports, 1 imports, 2 resources.
     const auto directoryRva = [&](std::uint32_t index) -> std::uint32_t {
         const std::uint64_t at = directoryCountAt + 4 + 8ull * index;
         if (index >= *directoryCount || at + 8 > optional + optionalSize) return 0;
         return file.U32(at).value_or(0);
     };
     if (const std::uint32_t exports = directoryRva(0)) image.exportNames = ReadExportNames(layout, exports);
+    if (const std::uint32_t imports = directoryRva(1)) image.importedDlls = ReadImportedDlls(layout, imports);
+    image.loaderRefusal = LoaderRefusal(layout, *headersSize, *imageSize);
     if (const std::uint32_t resources = directoryRva(2)) image.fileVersion = ReadFileVersion(layout, resources);
     return image;
 }

@@ -38,11 +38,32 @@ TEST(PackageCheck, TheSamplePackageIsClean) {
     EXPECT_EQ(CheckExitCode(findings), 0);
 }
 
+// What the install itself puts where it is needed is no finding: the bundle's
+// list and modules, which it copies from the package's Cache, and a DLL that
+// FileList puts into Cache beside the module that needs it.
+TEST(PackageCheck, WhatTheInstallPutsInPlaceIsNoFinding) {
+    PackageFiles files = SamplePackage();
+    Replace(files, "bundle.cfg=\r\nBundleHelper.dll=\r\n", "neighbour.dll=\r\n");
+    files.erase("bundle.cfg");
+    files.erase("BundleHelper.dll");
+    ModuleSpec needing;
+    needing.imports = {"neighbour.dll", "KERNEL32.dll"};
+    files["SampleHelper.dll"] = MakeModuleImage(needing);
+    files["neighbour.dll"] = MakeModuleImage({});
+    const std::vector<Finding> findings = Check(files);
+    EXPECT_TRUE(findings.empty()) << Listed(findings);
+}
+
 // Each case changes the sample package in one way that makers get wrong, and
 // names the finding it must give: its severity, file, line, key and a piece
 // of what it says.
 TEST(PackageCheck, NamesFileKeyAndCauseOfEachMistake) {
     const std::string i64 = MakeModuleImage(Built(kMachineAmd64));
+    const std::string whole = MakeModuleImage({});
+    const std::string cut = whole.substr(0, whole.size() - 1);
+    ModuleSpec needing;
+    needing.imports = {"KERNEL32.dll", "neighbour.dll"};
+    const std::string needsNeighbour = MakeModuleImage(needing);
     const struct {
         const char* label;
         std::function<void(PackageFiles&)> change;
@@ -112,12 +133,27 @@ TEST(PackageCheck, NamesFileKeyAndCauseOfEachMistake) {
          Severity::Warning, "toolbar.ini", 7, "[Main] InstalledPage", "not an http:// or https:// address"},
         {"confirmation with \\n", [](PackageFiles& f) { Replace(f, "Remove Sample", "Remove\\nSample"); },
          Severity::Warning, "toolbar.ini", 8, "[Main] UninstallPrompt", "read no escapes"},
-        {"bundle module missing from Cache", [](PackageFiles& f) { f.erase("Cache\\BundleHelper.dll"); },
+        {"bundle module missing from Cache and FileList",
+         [](PackageFiles& f) { f.erase("Cache\\BundleHelper.dll"); Replace(f, "BundleHelper.dll=\r\n", ""); },
          Severity::Error, "Cache\\bundle.cfg", 1, "BundleHelper.dll", "Cache\\BundleHelper.dll is not in the package"},
-        {"bundle module of the other bitness", [&](PackageFiles& f) { f["Cache\\BundleHelper.dll"] = i64; },
+        {"bundle module that FileList brings, cut short", [&](PackageFiles& f) { f["BundleHelper.dll"] = cut; },
+         Severity::Error, "Cache\\bundle.cfg", 1, "BundleHelper.dll", "BundleHelper.dll: its section .data ends at byte"},
+        {"main module cut short", [&](PackageFiles& f) { f["SampleBar.dll"] = cut; }, Severity::Error, "toolbar.ini", 5,
+         "[Main] DllName", "past the end of the file"},
+        {"main module whose DLL lies beside the package only",
+         [&](PackageFiles& f) { f["SampleBar.dll"] = needsNeighbour; f["neighbour.dll"] = f["SampleHelper.dll"]; },
+         Severity::Error, "toolbar.ini", 5, "[Main] DllName", "needs neighbour.dll, which lies in the package folder"},
+        {"main module whose DLL FileList puts into Cache",
+         [&](PackageFiles& f) { f["SampleBar.dll"] = needsNeighbour; f["neighbour.dll"] = f["SampleHelper.dll"];
+                                Replace(f, "logo.ico=", "neighbour.dll=\r\nlogo.ico="); },
+         Severity::Error, "toolbar.ini", 5, "[Main] DllName", "not beside SampleBar.dll in the install folder"},
+        {"module marked register whose DLL is not in FileList",
+         [&](PackageFiles& f) { f["SampleHelper.dll"] = needsNeighbour; f["neighbour.dll"] = f["SampleBar.dll"]; },
+         Severity::Error, "toolbar.ini", 13, "[FileList] SampleHelper.dll", "needs neighbour.dll"},
+        {"bundle module of the other bitness", [&](PackageFiles& f) { f["BundleHelper.dll"] = i64; },
          Severity::Error, "Cache\\bundle.cfg", 1, "BundleHelper.dll", "browser never loads it"},
-        {"bundle list not in FileList", [](PackageFiles& f) { Replace(f, "bundle.cfg=\r\n", ""); }, Severity::Error,
-         "Cache\\bundle.cfg", 1, "BundleHelper.dll", "stays after the uninstall"},
+        {"another bundle list in FileList", [](PackageFiles& f) { f["bundle.cfg"] = "Other.dll=-\r\n"; },
+         Severity::Warning, "Cache\\bundle.cfg", 0, "", "the uninstall undoes that list's lines"},
         {"bundle template with /S", [](PackageFiles& f) { f["Cache\\bundle.cfg"] = "BundleHelper.dll=regsvr32.exe /S \"%s\"\r\n"; },
          Severity::Warning, "Cache\\bundle.cfg", 1, "BundleHelper.dll", "the uninstall does not undo it"},
         {"bundle template with six %s",
@@ -225,6 +261,42 @@ TEST(PeImage, ReadsMachineKindExportsAndVersion) {
     EXPECT_FALSE(ReadPeImage(whole.substr(0, 0x100)) && ReadPeImage(whole.substr(0, 0x100))->exportNames.size() == 2);
     EXPECT_FALSE(ReadPeImage("MZ" + std::string(100, '\0')));
     EXPECT_EQ(MachineName(0x01C4), "machine 0x01C4");
+}
+
+TEST(PeImage, ReadsTheImportedDlls) {
+    ModuleSpec spec;
+    spec.imports = {"KERNEL32.dll", "neighbour.dll"};
+    const std::optional<PeImage> image = ReadPeImage(MakeModuleImage(spec));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->importedDlls, spec.imports);
+    EXPECT_EQ(image->loaderRefusal, "");
+    EXPECT_EQ(ReadPeImage(MakeModuleImage({}))->importedDlls, std::vector<std::string>{});
+}
+
+// What the loader refuses although the headers read: the file cut short
+// anywhere in its section's data, headers longer than the file, a section
+// beyond the image's size.
+TEST(PeImage, TellsWhyTheLoaderRefusesAnImage) {
+    const std::string whole = MakeModuleImage({});
+    ASSERT_EQ(ReadPeImage(whole)->loaderRefusal, "");
+    const size_t sectionOffset = 0x200;
+    for (size_t length = sectionOffset; length < whole.size(); length += 0x40) {
+        const std::optional<PeImage> cut = ReadPeImage(whole.substr(0, length));
+        ASSERT_TRUE(cut) << length;
+        EXPECT_EQ(cut->loaderRefusal, "its section .data ends at byte " + std::to_string(whole.size()) +
+                                          ", past the end of the file (" + std::to_string(length) +
+                                          " bytes): the file is cut short") << length;
+    }
+    // The optional header (PE32, at 0x58): SizeOfImage at +56, SizeOfHeaders at +60.
+    const auto with32 = [&](size_t at, std::uint32_t value) {
+        std::string bytes = whole;
+        for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (8 * k));
+        return ReadPeImage(bytes)->loaderRefusal;
+    };
+    EXPECT_NE(with32(0x58 + 60, static_cast<std::uint32_t>(whole.size() + 1)).find("its headers (SizeOfHeaders"),
+              std::string::npos);
+    EXPECT_EQ(with32(0x58 + 60, static_cast<std::uint32_t>(whole.size())), "");
+    EXPECT_NE(with32(0x58 + 56, 0x1000).find("lies beyond the image's size (SizeOfImage 4096)"), std::string::npos);
 }
 
 TEST(PackageCheck, PrintsOneLinePerFindingAndJson) {

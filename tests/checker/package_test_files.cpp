@@ -60,6 +60,17 @@ std::string MakeModuleImage(const ModuleSpec& spec) {
         Put32(section, data + 52, spec.versionLs.value_or(0));
         Put32(section, data + 88, 0);
     }
+    section.resize((section.size() + 7) & ~size_t(7), '\0');
+    const size_t imports = section.size();
+    if (!spec.imports.empty()) {
+        // One descriptor per DLL and one of zeros, then the names.
+        section.resize(imports + 20 * (spec.imports.size() + 1), '\0');
+        for (size_t k = 0; k < spec.imports.size(); ++k) {
+            const size_t at = section.size();
+            PutText(section, at, spec.imports[k]);
+            Put32(section, imports + 20 * k + 12, kSectionRva + static_cast<std::uint32_t>(at));
+        }
+    }
     section.resize((section.size() + 0x1FF) & ~size_t(0x1FF), '\0');
 
     const bool wide = spec.machine == 0x8664;
@@ -82,6 +93,13 @@ std::string MakeModuleImage(const ModuleSpec& spec) {
         Put32(image, directories, kSectionRva);
         Put32(image, directories + 4, 40);
     }
+    if (!spec.imports.empty()) {
+        Put32(image, directories + 8, kSectionRva + static_cast<std::uint32_t>(imports));
+        Put32(image, directories + 12, static_cast<std::uint32_t>(20 * (spec.imports.size() + 1)));
+    }
+    // SizeOfImage (the section rounded up to the section alignment) and SizeOfHeaders.
+    Put32(image, optional + 56, kSectionRva + ((static_cast<std::uint32_t>(section.size()) + 0xFFF) & ~0xFFFu));
+    Put32(image, optional + 60, kSectionOffset);
     if (spec.versionMs) {
         Put32(image, directories + 16, kSectionRva + static_cast<std::uint32_t>(resources));
         Put32(image, directories + 20, 180);

@@ -14,9 +14,11 @@ struct ModuleSpec {
     bool dll = true;
     std::vector<std::string> exports{"DllRegisterServer", "DllUnregisterServer"};
     std::optional<std::uint32_t> versionMs, versionLs;  // a version resource when set
+    std::vector<std::string> imports;                    // DLL names of an import table
 };
 
-// A PE image of one section holding the export table and the version resource.
+// A PE image of one section holding the export table, the version resource
+// and the import table.
 std::string MakeModuleImage(const ModuleSpec& spec);
 
 // Files by name, "Cache\bundle.cfg" with a backslash; found without regard to ASCII case.

@@ -41,8 +41,9 @@ using QueryThreadInformation = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
 struct Breakpoint {
     const WatchedFunction* function;
     BYTE original;
-    ULONG_PTR moduleBase;  // where its DLL lies
+    ULONG_PTR moduleBase;  // where its DLL lies in the program
     bool armed;            // its DLL is loaded in the program and the breakpoint set
+    ULONG_PTR localEntry;  // where the function lies in this process
 };
 
 template <typename T>
@@ -142,6 +143,8 @@ void ReturnRefused(HANDLE process, HANDLE thread, CONTEXT& context, const Watche
     ULONG_PTR result = 0;
     if (function.failure == FailureResult::Status || function.failure == FailureResult::SmallNumber)
         result = ERROR_ACCESS_DENIED;
+    else if (function.failure == FailureResult::Hresult)
+        result = static_cast<ULONG>(E_ACCESSDENIED);
 #ifdef _WIN64
     context.Rax = result;
     context.Rsp += 8;
@@ -150,7 +153,7 @@ void ReturnRefused(HANDLE process, HANDLE thread, CONTEXT& context, const Watche
     context.Esp += 4 + 4 * function.argumentCount;
 #endif
     SetInstructionPointer(context, returnAddress);
-    if (function.failure != FailureResult::Status) {
+    if (function.failure == FailureResult::False || function.failure == FailureResult::SmallNumber) {
         static const auto query = reinterpret_cast<QueryThreadInformation>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
         ThreadBasicInformation information{};
@@ -263,7 +266,8 @@ std::map<ULONG_PTR, Breakpoint> WatchedEntries(const std::vector<WatchedFunction
         HMODULE module = LoadLibraryA(function.module);
         FARPROC entry = module ? GetProcAddress(module, function.name) : nullptr;
         if (!entry) throw std::runtime_error(std::string("no function ") + function.name);
-        breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0, reinterpret_cast<ULONG_PTR>(module), false};
+        breakpoints[reinterpret_cast<ULONG_PTR>(entry)] = {&function, 0, reinterpret_cast<ULONG_PTR>(module), false,
+                                                           reinterpret_cast<ULONG_PTR>(entry)};
     }
     return breakpoints;
 }
@@ -276,7 +280,7 @@ void ArmBreakpoints(DebugSession& session, ULONG_PTR moduleBase) {
         if (breakpoint.armed || (moduleBase && breakpoint.moduleBase != moduleBase)) continue;
         if (!moduleBase && ReadRemote<WORD>(session.process, breakpoint.moduleBase) != IMAGE_DOS_SIGNATURE) continue;
         breakpoint.original = ReadRemote<BYTE>(session.process, address);
-        if (breakpoint.original != *reinterpret_cast<const BYTE*>(address))
+        if (breakpoint.original != *reinterpret_cast<const BYTE*>(breakpoint.localEntry))
             throw std::runtime_error(std::string(breakpoint.function->name) +
                                      " lies elsewhere in the program under test");
         WriteRemoteByte(session.process, address, kBreakpointInstruction);
@@ -351,9 +355,42 @@ void OnProcessCreated(DebugSession& session, const DEBUG_EVENT& event) {
     if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
 }
 
+// The name a DLL of the program gives itself in its export directory ("" for none).
+std::string RemoteDllName(HANDLE process, ULONG_PTR base) {
+    if (ReadRemote<WORD>(process, base) != IMAGE_DOS_SIGNATURE) return {};
+    const auto dos = ReadRemote<IMAGE_DOS_HEADER>(process, base);
+    const auto nt = ReadRemote<IMAGE_NT_HEADERS>(process, base + dos.e_lfanew);
+    const DWORD exports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+    if (!exports) return {};
+    const auto directory = ReadRemote<IMAGE_EXPORT_DIRECTORY>(process, base + exports);
+    return ReadRemoteText(process, base + directory.Name, false);
+}
+
+// A DLL that lies at another address in the program than in this process
+// (one process had that place taken): its watched functions' breakpoints
+// move with it, each at the same distance from the DLL's start.
+void FollowMovedDll(DebugSession& session, ULONG_PTR base) {
+    const std::string name = RemoteDllName(session.process, base);
+    if (name.empty()) return;
+    std::vector<std::pair<ULONG_PTR, Breakpoint>> moved;
+    for (auto it = session.breakpoints.begin(); it != session.breakpoints.end();) {
+        const Breakpoint& breakpoint = it->second;
+        if (!breakpoint.armed && breakpoint.moduleBase != base && lstrcmpiA(name.c_str(), breakpoint.function->module) == 0) {
+            Breakpoint follows = breakpoint;
+            follows.moduleBase = base;
+            moved.emplace_back(it->first - breakpoint.moduleBase + base, follows);
+            it = session.breakpoints.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [address, breakpoint] : moved) session.breakpoints[address] = breakpoint;
+}
+
 // A DLL arrives: the breakpoints of its watched functions are set, once the first ones are.
 void OnDllLoaded(DebugSession& session, const DEBUG_EVENT& event) {
     if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+    FollowMovedDll(session, reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
     if (session.armed) ArmBreakpoints(session, reinterpret_cast<ULONG_PTR>(event.u.LoadDll.lpBaseOfDll));
 }
 

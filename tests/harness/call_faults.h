@@ -30,6 +30,7 @@ enum class FailureResult {
     Status,        // returns ERROR_ACCESS_DENIED (the registry's functions)
     False,         // returns FALSE / NULL and sets the last error
     SmallNumber,   // returns 5, the "access denied" of WinExec and ShellExecute
+    Hresult,       // returns E_ACCESSDENIED (COM's functions)
 };
 
 struct WatchedFunction {

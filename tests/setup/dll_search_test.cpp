@@ -47,7 +47,8 @@ std::vector<std::string> Traces(const std::string& folder) {
 class Planting : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* dll : {"version", "wininet"}) SetRegString(HKEY_CURRENT_USER, kOverrides, dll, "native,builtin");
+        for (const char* dll : {"version", "wininet", "winmm"})
+            SetRegString(HKEY_CURRENT_USER, kOverrides, dll, "native,builtin");
         RemoveSamplePackageInstall();
         package_ = StagePackage("planting-package");
         // No page to open: nothing but the setup program's own work runs.
@@ -65,8 +66,9 @@ protected:
     }
 
     void TearDown() override {
-        for (const char* file : {"version.dll", "wininet.dll", "regsvr32.exe", "version.dll.loaded",
-                                 "wininet.dll.loaded", "regsvr32.exe.ran", "plant_victim.exe", "version_reader.exe"})
+        for (const char* file : {"version.dll", "wininet.dll", "winmm.dll", "regsvr32.exe", "version.dll.loaded",
+                                 "wininet.dll.loaded", "winmm.dll.loaded", "regsvr32.exe.ran", "plant_victim.exe",
+                                 "version_reader.exe"})
             DeleteFileA((temp_ + file).c_str());
         RemoveSamplePackageInstall();
     }
@@ -79,6 +81,7 @@ protected:
     static constexpr char kOverrides[] = "Software\\Wine\\DllOverrides";
     SavedRegistryValue versionOverride_{HKEY_CURRENT_USER, kOverrides, "version"};
     SavedRegistryValue wininetOverride_{HKEY_CURRENT_USER, kOverrides, "wininet"};
+    SavedRegistryValue winmmOverride_{HKEY_CURRENT_USER, kOverrides, "winmm"};
 };
 
 // The measure of the other test: a program that imports the two DLLs and
@@ -146,6 +149,36 @@ TEST_F(Planting, NothingPlantedIsLoadedOrStartedFromInstallToTheNextStart) {
     EXPECT_FALSE(FileExists(temp_ + "uninstall.exe"));
 
     for (const std::string& folder : {package_, working_, temp_}) EXPECT_EQ(Traces(folder), std::vector<std::string>{}) << folder;
+}
+
+// A main module that imports winmm.dll, a system DLL that is not a known DLL:
+// the setup program loads it with its own folder and the system folder
+// searched, never the package folder (the program's own) or the working
+// folder, at the install and at the uninstall from the list. The module
+// registers and unregisters with the system's winmm.dll.
+TEST_F(Planting, AModulesSystemDllIsNeverTakenFromThePackageOrTheWorkingFolder) {
+    for (const std::string& folder : {package_, working_})
+        CopyFileOrFail(PlantedFolder() + "winmm.dll", folder + "winmm.dll");
+    CopyFileOrFail(FixtureFolder() + "winmm\\SampleBar.dll", package_ + "SampleBar.dll");
+
+    const RunResult install =
+        RunProgram(Quote(package_ + "uninstall.exe") + " -install", PressInTurn({}), 60000, working_);
+    ASSERT_TRUE(install.started && !install.timedOut);
+    EXPECT_TRUE(install.dialogs.empty()) << install.dialogs.front().ToString();
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey + "\\InprocServer32"));
+    EXPECT_EQ(Traces(package_), std::vector<std::string>{});
+
+    SetRegString(HKEY_LOCAL_MACHINE, std::string(kBaseKey) + "\\Options", "SuperPass", StoredValue(kPassword));
+    const auto command = GetRegString(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString");
+    ASSERT_TRUE(command);
+    const RunResult uninstall = RunProgram(*command, [](const Dialog& dialog) {
+        if (dialog.caption == "Password Required") SetFirstEditText(dialog.window, kPassword);
+        PressButton(dialog.window, dialog.caption == "Password Required" ? IDOK : IDYES);
+    }, 60000, working_);
+    ASSERT_TRUE(uninstall.started && !uninstall.timedOut);
+    EXPECT_EQ(uninstall.dialogs.size(), 2u);
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, kToolbarClassKey));
+    for (const std::string& folder : {package_, working_}) EXPECT_EQ(Traces(folder), std::vector<std::string>{}) << folder;
 }
 
 // The setup program reads versions through the system folder's version.dll

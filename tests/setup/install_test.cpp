@@ -105,7 +105,7 @@ UniqueFileHandle HoldAgainstWriting(const std::string& path) {
 // What an install left behind, as far as the tests look.
 struct Footprint {
     std::vector<std::string> files;  // below the install folder
-    bool bundleStarted = false;      // BundleHelper.dll registered from the package's Cache
+    bool bundleStarted = false;      // BundleHelper.dll registered from the install folder's Cache
     bool helperRegistered = false;   // the FileList module marked "register"
     std::string mainRegistered;      // path the main module registered itself from
     std::optional<std::string> insVer;
@@ -190,7 +190,7 @@ protected:
         Footprint f;
         const std::string folder = InstallFolderOf(key_);
         f.files = ListTree(folder);
-        f.bundleStarted = Marker("BundleHelper.dll") == "C:\\tests\\" + key_ + "\\Cache\\BundleHelper.dll";
+        f.bundleStarted = Marker("BundleHelper.dll") == folder + "Cache\\BundleHelper.dll";
         f.helperRegistered = Marker("SampleHelper.dll") == folder + "Cache\\SampleHelper.dll";
         f.mainRegistered = GetRegString(HKEY_CLASSES_ROOT, ClassKey(key_) + "\\InprocServer32", "").value_or("");
         f.insVer = StoredString(HKEY_CURRENT_USER, "Software\\" + key_, "InsVer");
@@ -256,10 +256,10 @@ TEST_F(InstallTest, CleanInstallPutsEverythingInPlace) {
               "\"" + InstallFolderOf("KInstClean") + "uninstall.exe\" -uninstall -prompt");
     EXPECT_FALSE(GetRegValue(HKEY_LOCAL_MACHINE, kRunOnce, key_).has_value());
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, base));
-    // Modules: the FileList module from the install folder, the bundle module
-    // from the package, the scanner from Common Files with this key's marker.
+    // Modules: the FileList and bundle modules from the install folder, the
+    // scanner from Common Files with this key's marker.
     EXPECT_EQ(Marker("SampleHelper.dll"), folder + "Cache\\SampleHelper.dll");
-    EXPECT_EQ(Marker("BundleHelper.dll"), package + "Cache\\BundleHelper.dll");
+    EXPECT_EQ(Marker("BundleHelper.dll"), folder + "Cache\\BundleHelper.dll");
     EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, std::string(sample_package::kScannerClassKey) + "\\InprocServer32", ""),
               kScannerFolder + "tivra.dll");
     EXPECT_EQ(StoredString(HKEY_CLASSES_ROOT, "tivra\\" + key_, ""), kScannerFolder + "tivra.dll");
@@ -363,11 +363,12 @@ TEST_F(InstallTest, AFileListFileThatCannotBeCopiedEndsTheInstall) {
         }
         EXPECT_EQ(run.dialogs, std::vector<Dialog>{Warning(c.message)});
         // What registered before the end stays removable: the program, its
-        // toolbar.ini and the entry came first.
+        // toolbar.ini and the entry came first. The bundle, whose commands
+        // follow the copies, started nothing.
         Footprint expected;
         expected.files =
             Sorted({"Cache\\", "Cache\\logo.ico", "Cache\\SampleHelper.dll", "toolbar.ini", "uninstall.exe"});
-        expected.bundleStarted = expected.helperRegistered = expected.uninstallEntry = true;
+        expected.helperRegistered = expected.uninstallEntry = true;
         EXPECT_EQ(Left(), expected);
         EXPECT_EQ(ReadFileBytes(above), "beside the package");
     }
@@ -720,10 +721,12 @@ TEST_F(InstallTest, NoCopyRegistersWhatIsAlreadyInTheInstallFolder) {
     Begin("KInstNoCopy");
     const std::string package = Stage(SampleIni(key_));
     const std::string folder = InstallFolderOf(key_);
-    // What an earlier install left: toolbar.ini, the main module, the scanner in Cache.
+    // What an earlier install left: toolbar.ini, the main module, the scanner
+    // and the bundle's module in Cache, which the bundle's command names.
     CopyFileOrFail(package + "toolbar.ini", folder + "toolbar.ini");
     CopyFileOrFail(package + "SampleBar.dll", folder + "SampleBar.dll");
     CopyFileOrFail(package + "tivra.dll", folder + "Cache\\tivra.dll");
+    CopyFileOrFail(package + "Cache\\BundleHelper.dll", folder + "Cache\\BundleHelper.dll");
     const auto before = ListTree(folder);
 
     RunResult run = Install(package, " -nocopy");
@@ -890,7 +893,9 @@ TEST_F(InstallTest, BundleLinesStartTheirCommandsAndHostileTemplatesStartNothing
 
     RunResult run = Install(package);
     EXPECT_TRUE(run.dialogs.empty());
-    const std::string cache = package + "Cache\\";
+    // Each command names the installed Cache, where the install copied the
+    // package's Cache files of the lines with a command.
+    const std::string cache = InstallFolderOf(key_) + "Cache\\";
     EXPECT_EQ(Marker("sample.dll"), cache + "sample.dll");
     EXPECT_EQ(Marker("capital.dll"), cache + "capital.dll");
     // Only the well-formed commands ran, each once; "-" and the empty template started nothing.
@@ -901,6 +906,9 @@ TEST_F(InstallTest, BundleLinesStartTheirCommandsAndHostileTemplatesStartNothing
                       recorder + " last"}));
     Footprint expected = Complete();  // the install itself went on as usual
     expected.bundleStarted = false;   // this list has no line for BundleHelper.dll
+    expected.files.push_back("Cache\\capital.dll");
+    expected.files.push_back("Cache\\sample.dll");
+    expected.files = Sorted(expected.files);
     EXPECT_EQ(Left(), expected);
 }
 

@@ -142,11 +142,17 @@ TEST_F(SetupLog, AWholeLifeIsLoggedStepByStepInOrderAndWithoutSecrets) {
         {"-install", "copy", package_ + "toolbar.ini to " + installed + "toolbar.ini", "ok"},
         {"-install", "copy", package_ + "uninstall.exe to " + installed + "uninstall.exe", "ok"},
         {"-install", "uninstall entry", std::string("write HKLM\\") + kUninstallEntry, "ok"},
-        {"-install", "bundle list", "read " + package_ + "Cache\\bundle.cfg", "ok"},
         {"-install", "copy", package_ + "SampleHelper.dll to " + cache + "SampleHelper.dll", "ok"},
         {"-install", "register", "regsvr32 -s " + cache + "SampleHelper.dll", "exit code 0"},
+        // The bundle's files after FileList's, which brings both here.
+        {"-install", "bundle copy", package_ + "Cache\\bundle.cfg", "none: FileList brings that file"},
+        {"-install", "bundle list", "read " + package_ + "Cache\\bundle.cfg", "ok"},
+        {"-install", "bundle copy", package_ + "Cache\\BundleHelper.dll", "none: FileList brings that file"},
         {"-install", "copy", package_ + "SampleBar.dll to " + installed + "SampleBar.dll", "ok"},
         {"-install", "DllName", installed + "toolbar.ini names SampleBar.dll", "ok"},
+        // The bundle's commands after the copies, naming the installed Cache.
+        {"-install", "bundle list", "read " + package_ + "Cache\\bundle.cfg", "ok"},
+        {"-install", "bundle command", "start regsvr32.exe /s \"" + cache + "BundleHelper.dll\"", "ok"},
         {"-install", "register main module", installed + "SampleBar.dll", "ok"},
         {"-install", "installed version", "write HKCU\\Software\\SampleBar InsVer = 3", "ok"},
         {"-install", "class name", "", "ok"},

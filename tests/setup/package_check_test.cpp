@@ -122,6 +122,21 @@ TEST(PackageCheckAgainstInstall, AnErrorExactlyWhenTheInstallFails) {
         {"a main module without DllRegisterServer", nullptr,
          [](const std::string& p) { CopyFileOrFail(FixtureFolder() + "neighbour\\neighbour.dll", p + "SampleBar.dll"); },
          2, "register main module", "(it has no entry point DllRegisterServer)", "failed: error 127"},
+        {"a main module cut short", nullptr,
+         [](const std::string& p) {
+             const std::string whole = *ReadFileBytes(p + "SampleBar.dll");
+             WriteFileBytes(p + "SampleBar.dll", whole.substr(0, whole.size() - 0x1000));
+         },
+         2, "register main module", "SampleBar.dll", "failed"},
+        {"a main module whose registration uses COM", nullptr,
+         [](const std::string& p) { CopyFileOrFail(FixtureFolder() + "com\\SampleBar.dll", p + "SampleBar.dll"); }, 0,
+         "register main module", "SampleBar.dll", "ok"},
+        {"a main module whose DLL lies beside the package only", nullptr,
+         [](const std::string& p) {
+             CopyFileOrFail(FixtureFolder() + "beside\\SampleBar.dll", p + "SampleBar.dll");
+             CopyFileOrFail(FixtureFolder() + "neighbour\\neighbour.dll", p + "neighbour.dll");
+         },
+         2, "register main module", "SampleBar.dll", "failed: error 126"},
         {"=Register", [](std::string& ini) { ReplaceIn(ini, "=register", "=Register"); }, nullptr, 1, "register",
          "SampleHelper.dll", "not registered: its FileList value \"Register\" is not register, exactly", false},
         {"register ; comment", [](std::string& ini) { ReplaceIn(ini, "=register", "=register ; comment"); }, nullptr, 1,

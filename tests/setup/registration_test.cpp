@@ -123,7 +123,7 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
         SCOPED_TRACE(c.behaviour);
         Behave(c.behaviour, c.behaviour);
         DeleteRegTree(HKEY_CLASSES_ROOT, classKey_);
-        const Outcome registered = RegisterModule(path_);
+        const Outcome registered = RegisterModule(path_).outcome;
         EXPECT_EQ(registered.Succeeded(), c.succeeds);
         EXPECT_EQ(registered.Error(), c.error);
         EXPECT_FALSE(Loaded());
@@ -140,6 +140,47 @@ TEST_F(ModuleEntryPoints, SucceedOnlyWithStatusZeroAndUnloadTheModule) {
             EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, classKey_));
         }
     }
+}
+
+// Whether COM is initialised on this thread: creating the component
+// categories manager needs it.
+bool ComInitialised() {
+    CLSID manager{};
+    IID unknown{};
+    CLSIDFromString(L"{0002E005-0000-0000-C000-000000000046}", &manager);
+    IIDFromString(L"{00000000-0000-0000-C000-000000000046}", &unknown);
+    IUnknown* object = nullptr;
+    const HRESULT created = CoCreateInstance(manager, nullptr, CLSCTX_INPROC_SERVER, unknown, reinterpret_cast<void**>(&object));
+    if (object) object->Release();
+    return created != CO_E_NOTINITIALIZED;
+}
+
+// A module whose entry points use COM (the component categories manager)
+// registers and unregisters whatever this thread's COM was before, and the
+// thread's COM is as it was afterwards.
+TEST_F(ModuleEntryPoints, AModuleWhoseEntryPointsUseComRegistersOnAThreadInEveryComState) {
+    CopyFileOrFail(FixtureFolder() + "com\\SampleBar.dll", path_);
+    Behave("ok", "ok");
+    const struct {
+        const char* state;
+        DWORD model;  // 0: COM not initialised
+    } cases[] = {{"not initialised", 0},
+                 {"apartment-threaded", COINIT_APARTMENTTHREADED},
+                 {"multithreaded", COINIT_MULTITHREADED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_FALSE(ComInitialised());
+        if (c.model) ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, c.model)));
+        const ModuleCall registered = RegisterModule(path_);
+        EXPECT_TRUE(registered) << std::hex << registered.outcome.Error();
+        EXPECT_FALSE(registered.comFailed);
+        EXPECT_EQ(GetRegString(HKEY_CLASSES_ROOT, classKey_ + "\\InprocServer32", ""), path_);
+        EXPECT_EQ(UnregisterModuleIfPresent(path_).result, Unregistration::Done);
+        EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, classKey_));
+        EXPECT_EQ(ComInitialised(), c.model != 0);
+        if (c.model) CoUninitialize();
+    }
+    EXPECT_FALSE(ComInitialised());
 }
 
 LONG WINAPI SentinelFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
@@ -255,7 +296,9 @@ protected:
     void SetUp() override {
         package_ = FreshFolder("KRegBundle");
         recorderFolder_ = StageRecorder("KRegBundle-shell");
+        // As at the uninstall, which runs from the install folder.
         context_.programFolder = package_;
+        context_.installFolder = package_;
     }
     void TearDown() override {
         EXPECT_TRUE(OwnedProgramsEnded());
