@@ -1,8 +1,8 @@
 // The run lock's rules: every way of writing a folder that differs only in
 // the case of a..z, a "\\?\" prefix or trailing backslashes gives one lock
-// name; a name is always "kestrova-setup-" + 16 hex digits + ".lock"; and an
-// entry with no changing right, or a denying or inherit-only one, never lets
-// others change the folder.
+// name; a name is always "kestrova-setup-" + 16 hex digits + ".lock"; and a
+// denying or inherit-only entry, or one for the running administrator, never
+// lets others change the folder.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "fuzz_check.h"
 #include "path_text.h"
+#include "folder_access.h"
 #include "run_lock_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
@@ -28,9 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
         std::uint32_t mask;
         std::memcpy(&mask, data, 4);
         const std::string_view trustee = text.substr(4);
-        FUZZ_CHECK(!LetsOthersChange({false, false, mask, trustee}, ""));
-        FUZZ_CHECK(!LetsOthersChange({true, true, mask, trustee}, ""));
-        FUZZ_CHECK(!LetsOthersChange({true, false, mask, trustee}, trustee) || trustee.empty());
+        for (const FolderRole role : {FolderRole::Tree, FolderRole::Ancestor}) {
+            FUZZ_CHECK(!EntryLetsOthersChange({AccessEntryKind::Deny, false, mask, trustee}, role, ""));
+            FUZZ_CHECK(!EntryLetsOthersChange({AccessEntryKind::Allow, true, mask, trustee}, role, ""));
+            FUZZ_CHECK(!EntryLetsOthersChange({AccessEntryKind::Allow, false, mask, trustee}, role, trustee) ||
+                       trustee.empty());
+            // What lets others replace an entry on the way lets them change the folder's content too.
+            if (EntryLetsOthersChange({AccessEntryKind::Allow, false, mask, trustee}, FolderRole::Ancestor, ""))
+                FUZZ_CHECK(EntryLetsOthersChange({AccessEntryKind::Allow, false, mask, trustee}, FolderRole::Tree, ""));
+        }
     }
     return 0;
 }

@@ -1,123 +1,17 @@
 #include "next_start_deletion.h"
 
 #include <windows.h>
-#include <aclapi.h>
 
 #include <cstring>
 #include <optional>
 
-#include "core/folder_access.h"
 #include "core/pending_operations.h"
+#include "folder_security.h"
 #include "registry.h"
 #include "wide_text.h"
 #include "win32/handles.h"
 
 namespace {
-
-// ---- who may change a folder ----------------------------------------------
-
-// A security identifier the program knows, in the system's layout.
-struct KnownSid {
-    BYTE revision;
-    BYTE subAuthorityCount;
-    BYTE authority[6];
-    DWORD subAuthorities[6];
-};
-constexpr KnownSid kLocalSystem = {1, 1, {0, 0, 0, 0, 0, 5}, {18}};
-constexpr KnownSid kAdministrators = {1, 2, {0, 0, 0, 0, 0, 5}, {32, 544}};
-// NT SERVICE\TrustedInstaller, which owns the system's own folders.
-constexpr KnownSid kTrustedInstaller = {1, 6, {0, 0, 0, 0, 0, 5}, {80, 956008885, 3418522649, 1831038044, 1853292631, 2271478464}};
-
-size_t SidSize(BYTE subAuthorityCount) { return 8 + 4 * size_t(subAuthorityCount); }
-
-// Whether the SID at `sid`, of at most `available` bytes, is `known`.
-bool IsSid(const BYTE* sid, size_t available, const KnownSid& known) {
-    return available >= 8 && sid[1] == known.subAuthorityCount && available >= SidSize(sid[1]) &&
-           memcmp(sid, &known, SidSize(known.subAuthorityCount)) == 0;
-}
-
-// The administrators' trustees: the well-known ones, and this program's own
-// user when its token is an administrator's (an elevated program; Windows
-// makes the Administrators group the owner of what it creates, but a folder
-// may name the user himself).
-struct Administrators {
-    BYTE ownUser[SECURITY_MAX_SID_SIZE] = {};
-    size_t ownUserSize = 0;  // 0 when the program is no administrator's
-
-    bool Include(const BYTE* sid, size_t available) const {
-        if (IsSid(sid, available, kLocalSystem) || IsSid(sid, available, kAdministrators) ||
-            IsSid(sid, available, kTrustedInstaller))
-            return true;
-        return ownUserSize != 0 && available >= 8 && SidSize(sid[1]) == ownUserSize && available >= ownUserSize &&
-               memcmp(sid, ownUser, ownUserSize) == 0;
-    }
-};
-
-Administrators ReadAdministrators() {
-    Administrators administrators;
-    BOOL isAdministrator = FALSE;
-    if (!CheckTokenMembership(nullptr, const_cast<KnownSid*>(&kAdministrators), &isAdministrator) || !isAdministrator)
-        return administrators;
-    UniqueKernelHandle token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return administrators;
-    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return administrators;
-    const BYTE* sid = static_cast<const BYTE*>(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
-    if (SidSize(sid[1]) > sizeof administrators.ownUser) return administrators;
-    administrators.ownUserSize = SidSize(sid[1]);
-    memcpy(administrators.ownUser, sid, administrators.ownUserSize);
-    return administrators;
-}
-
-// Memory the system allocated with LocalAlloc for the caller.
-struct LocalMemoryTraits {
-    static HLOCAL Invalid() { return nullptr; }
-    static void Close(HLOCAL memory) { LocalFree(memory); }
-};
-using UniqueLocalMemory = UniqueHandle<HLOCAL, LocalMemoryTraits>;
-
-// Whether only administrators can change the open folder as `role` needs;
-// false when its security cannot be read.
-bool OnlyAdministratorsCanChange(HANDLE folder, FolderRole role, const Administrators& administrators) {
-    PSID owner = nullptr;
-    PACL accessList = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &accessList, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const UniqueLocalMemory held(descriptor);
-    // Without an access list everyone may do everything; an owner may always rewrite it.
-    if (!owner || !administrators.Include(static_cast<const BYTE*>(owner), SECURITY_MAX_SID_SIZE) || !accessList)
-        return false;
-    const BYTE* at = reinterpret_cast<const BYTE*>(accessList) + sizeof(ACL);
-    const BYTE* end = reinterpret_cast<const BYTE*>(accessList) + accessList->AclSize;
-    for (WORD index = 0; index < accessList->AceCount; ++index) {
-        if (end - at < static_cast<ptrdiff_t>(sizeof(ACE_HEADER))) return false;
-        const auto* header = reinterpret_cast<const ACE_HEADER*>(at);
-        if (header->AceSize < sizeof(ACE_HEADER) || header->AceSize > end - at) return false;
-        AccessEntry entry;
-        entry.inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
-        switch (header->AceType) {
-            case ACCESS_DENIED_ACE_TYPE:
-            case ACCESS_DENIED_OBJECT_ACE_TYPE:
-            case ACCESS_DENIED_CALLBACK_ACE_TYPE:
-            case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE: entry.kind = AccessEntryKind::Deny; break;
-            case ACCESS_ALLOWED_ACE_TYPE: {
-                constexpr size_t kSidOffset = offsetof(ACCESS_ALLOWED_ACE, SidStart);
-                if (header->AceSize < kSidOffset) return false;
-                entry.kind = AccessEntryKind::Allow;
-                entry.mask = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(at)->Mask;
-                entry.trusteeIsAdministrators = administrators.Include(at + kSidOffset, header->AceSize - kSidOffset);
-                break;
-            }
-            default: entry.kind = AccessEntryKind::Other; break;
-        }
-        if (EntryLetsOthersChange(entry, role)) return false;
-        at += header->AceSize;
-    }
-    return true;
-}
 
 // Opens a folder itself (never what a link leads to) to read its security.
 UniqueFileHandle OpenFolderSecurity(const std::string& path) {
@@ -217,8 +111,7 @@ const char* WhyOthersCanChangeFolder(const std::string& folder) {
     const std::string resolved = FinalPathOf(opened.get());
     if (resolved.empty())
         return "cannot be resolved";
-    const Administrators administrators = ReadAdministrators();
-    if (!OnlyAdministratorsCanChange(opened.get(), FolderRole::Tree, administrators))
+    if (OthersCanChangeFolder(opened.get(), FolderRole::Tree))
         return "may be changed by others than administrators";
     // Every folder above it, up to the drive's root ("\\?\C:\", which keeps its backslash).
     const bool onLocalDrive =
@@ -232,7 +125,7 @@ const char* WhyOthersCanChangeFolder(const std::string& folder) {
         const bool root = cut == 6;
         above.resize(root ? 7 : cut);
         const UniqueFileHandle ancestor = OpenFolderSecurity(above);
-        if (!ancestor || !OnlyAdministratorsCanChange(ancestor.get(), FolderRole::Ancestor, administrators))
+        if (!ancestor || OthersCanChangeFolder(ancestor.get(), FolderRole::Ancestor))
             return "lies in a folder where others than administrators may rename or replace what it holds";
         if (root) break;
     }

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <cstring>
 
 #include "core/path_text.h"
 #include "core/run_lock_rules.h"
+#include "folder_security.h"
 #include "setup_log.h"
 #include "wide_text.h"
 
@@ -23,47 +22,16 @@ constexpr DWORD kDeletePendingMs = 2000;
 // How long a job's end waits for the registrations it started.
 constexpr DWORD kStartedRegistrationsWaitMs = 30000;
 
-// A SID's bytes.
-std::string_view SidBytes(PSID sid) {
-    return sid ? std::string_view(static_cast<const char*>(sid), GetLengthSid(sid)) : std::string_view();
-}
-
-// Why the folder cannot hold the lock, read through a handle on it: someone
-// not trusted (IsTrustedSid) owns it, or may write there; nullptr when it can.
+// Why the folder cannot hold the lock, read through a handle on it: others
+// than administrators own it or may write there (OthersCanChangeFolder);
+// nullptr when it can.
 const char* WhyFolderCannotHoldLock(const WCHAR* folder) {
     const UniqueFileHandle opened(CreateFileW(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    HANDLE token = nullptr;
-    if (!opened || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "it cannot be read";
-    const UniqueKernelHandle ownToken(token);
-    alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    if (!GetTokenInformation(token, TokenUser, user, sizeof user, &size)) return "the running user is unknown";
-    const std::string_view ownUser = SidBytes(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
-    PSID owner = nullptr;
-    PACL list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(opened.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                        nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
-        return "its owner and access list cannot be read";
-    const char* why = !IsTrustedSid(SidBytes(owner), ownUser) ? "its owner is not the system or the administrators"
-                      : !list                                  ? "it has no access list"
-                                                               : nullptr;
-    for (DWORD index = 0; !why && index < list->AceCount; ++index) {
-        void* ace = nullptr;
-        if (!GetAce(list, index, &ace)) continue;
-        const auto* header = static_cast<const ACE_HEADER*>(ace);
-        // Allowing and denying entries lay out their rights and trustee alike;
-        // an entry of another kind may give anyone anything.
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-        const bool known = header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE;
-        const AccessEntry entry{header->AceType != ACCESS_DENIED_ACE_TYPE, (header->AceFlags & INHERIT_ONLY_ACE) != 0,
-                                known ? allowed->Mask : 0xFFFFFFFF,
-                                known ? SidBytes(const_cast<DWORD*>(&allowed->SidStart)) : std::string_view()};
-        if (LetsOthersChange(entry, ownUser)) why = "others than the system and the administrators may write there";
-    }
-    LocalFree(descriptor);
-    return why;
+    if (!opened) return "it cannot be read";
+    return OthersCanChangeFolder(opened.get(), FolderRole::Tree)
+               ? "others than the system and the administrators own it or may write there"
+               : nullptr;
 }
 
 // The final path of the first `length` characters of `path` into `resolved`;
