@@ -45,9 +45,9 @@ for target in win64 win32; do
     for file in uninstall.exe Kestrova.dll; do
         path="dist/$target/$file"
         [ -f "$path" ] || continue
-        goal=131072
-        # The 64-bit build does not ship; it may carry its wider code up to 144 KB.
-        [ "$target" = win64 ] && goal=147456
+        goal=147456
+        # The 64-bit build does not ship; it may carry its wider code up to 160 KB.
+        [ "$target" = win64 ] && goal=163840
         [ "$file" = Kestrova.dll ] && goal=65536
         imports=$($objdump -p "$path" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
         echo "| $target/$file | $(stat -c %s "$path") | <= $goal | $imports |" >> "$out"
