@@ -1,0 +1,97 @@
+// The setup stub: the start of a setup file that package-make made (a parent
+// downloads and opens it). It finds the package's archive in its own file,
+// checks its digest, extracts it into a private folder under
+// %SystemRoot%\Temp, runs the package's uninstall.exe -install there with the
+// switches it was given, waits for it, removes the folder and ends with the
+// install's exit code. It shows nothing of its own on the clean path.
+#include <windows.h>
+
+#include "cabinet_extraction.h"
+#include "own_archive.h"
+#include "private_folder.h"
+#include "stub_run.h"
+#include "system_dlls.h"
+#include "wide_text.h"
+#include "win32/handles.h"
+
+extern "C" int WinMainCRTStartup();
+
+// The program's entry point (the link names it): the DLL search is restricted
+// before any other code runs, as in uninstall.exe (setup/entry.cpp).
+extern "C" int RestrictedStartup() {
+    RestrictDllSearch();
+    return WinMainCRTStartup();
+}
+
+namespace {
+
+constexpr char kDamaged[] = "The setup file is damaged. Download it again.";
+
+// Runs `program` with `arguments` in `folder` and waits for it: its exit code.
+Outcome RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder,
+                   DWORD& exitCode) {
+    WideText commandLine("\"" + program + "\"" + arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        WideText(folder).c_str(), &startup, &started))
+        return Outcome::LastError();
+    UniqueKernelHandle process(started.hProcess);
+    UniqueKernelHandle thread(started.hThread);
+    // The install has its own bounds; the parent may take as long as he likes with its questions.
+    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.get(), &exitCode))
+        return Outcome::LastError();
+    return Outcome();
+}
+
+// Extracts and installs from the private folder `folder`: the install's exit code, or the stub's.
+int InstallFrom(const StubRun& run, const std::string& archive, const std::string& folder) {
+    const Extraction extraction = ExtractCabinet(archive, folder);
+    if (!extraction.outcome) {
+        TellFailure(run, "extract", extraction.step + " into " + folder, StubFailureText(extraction.outcome),
+                    "Setup could not unpack its files (" + extraction.step + "). " + StubFailureText(extraction.outcome));
+        return kFilesNotExtracted;
+    }
+    LogStubStep(run, "extract", std::to_string(extraction.files) + " files into " + folder, "ok");
+    std::string arguments = " -install";
+    if (run.silent) arguments += " -silent";
+    if (!run.logFile.empty()) arguments += " -log \"" + run.logFile + "\"";
+    DWORD exitCode = 0;
+    const std::string program = folder + "uninstall.exe";
+    if (const Outcome ran = RunAndWait(program, arguments, folder, exitCode); !ran) {
+        TellFailure(run, "install", program + arguments, StubFailureText(ran),
+                    "Setup could not start " + program + ". " + StubFailureText(ran));
+        return kInstallNotStarted;
+    }
+    LogStubStep(run, "install", program + arguments, "exit code " + std::to_string(exitCode));
+    return static_cast<int>(exitCode);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const StubRun run = ReadStubRun();
+    const OwnArchive archive = ReadOwnArchive(run.setupFile);
+    if (archive.bytes.empty()) {
+        const std::string why = archive.read ? archive.damage : StubFailureText(archive.read);
+        TellFailure(run, "archive", run.setupFile, "damaged: " + why, kDamaged);
+        return kSetupFileDamaged;
+    }
+    const PrivateFolder folder = MakePrivateFolder();
+    if (!folder.made) {
+        TellFailure(run, "folder", "a private folder under %SystemRoot%\\Temp", StubFailureText(folder.made),
+                    "Setup could not make a folder for its files. " + StubFailureText(folder.made));
+        return kFilesNotExtracted;
+    }
+    const int exitCode = InstallFrom(run, archive.bytes, folder.path);
+    bool handed = false;
+    const std::string refused = RemovePrivateFolder(folder.path, handed);
+    if (!refused.empty()) {
+        TellFailure(run, "remove folder", folder.path, "failed: " + refused + " stays",
+                    "Setup could not remove its folder " + folder.path + ". Delete it by hand.");
+    } else {
+        LogStubStep(run, "remove folder", folder.path, handed ? "what is in use goes at the next start" : "gone");
+    }
+    return exitCode;
+}
