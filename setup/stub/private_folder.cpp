@@ -29,13 +29,11 @@ Outcome RandomName(std::string& name) {
     return Outcome();
 }
 
-struct LocalMemoryTraits {
-    static PSECURITY_DESCRIPTOR Invalid() { return nullptr; }
-    static void Close(PSECURITY_DESCRIPTOR memory) { LocalFree(memory); }
-};
-
-// Removes the entries of `folder` (with "\"), then the folder.
-void RemoveTree(const std::wstring& folder, std::string& refused, bool& handed) {
+// Removes the entries of `folder` (with "\"), then the folder; with
+// `handOver`, what cannot be removed is handed to the next start. False when
+// something stays.
+bool RemoveTree(const std::wstring& folder, bool handOver, std::string& refused, bool& handed) {
+    bool gone = true;
     WIN32_FIND_DATAW found;
     UniqueFindHandle find(FindFirstFileW((folder + L"*").c_str(), &found));
     if (find) {
@@ -46,14 +44,17 @@ void RemoveTree(const std::wstring& folder, std::string& refused, bool& handed) 
             if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                 // A link is neither followed nor deleted (only an administrator can have made it).
                 if (refused.empty()) refused = Utf8(path);
+                gone = false;
                 continue;
             }
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path + L"\\", refused, handed);
+                gone &= RemoveTree(path + L"\\", handOver, refused, handed);
                 continue;
             }
             if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (DeleteFileW(path.c_str())) continue;
+            gone = false;
+            if (!handOver) continue;
             if (MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
                 handed = true;
             else if (refused.empty())
@@ -61,15 +62,23 @@ void RemoveTree(const std::wstring& folder, std::string& refused, bool& handed) 
         } while (FindNextFileW(find.get(), &found));
     }
     const std::wstring self = folder.substr(0, folder.size() - 1);
-    if (RemoveDirectoryW(self.c_str())) return;
+    if (gone && RemoveDirectoryW(self.c_str())) return true;
+    if (!handOver) return false;
     // Removed at the next start after the entries handed over before it.
     if (MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         handed = true;
     else if (refused.empty())
         refused = Utf8(self);
+    return false;
 }
 
 }  // namespace
+
+UniqueSecurityDescriptor PrivateFolderAccess() {
+    UniqueSecurityDescriptor descriptor;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateAccess, SDDL_REVISION_1, descriptor.put(), nullptr);
+    return descriptor;
+}
 
 PrivateFolder MakePrivateFolder() {
     PrivateFolder folder;
@@ -79,8 +88,8 @@ PrivateFolder MakePrivateFolder() {
         folder.made = length ? Outcome::Failure(ERROR_BUFFER_OVERFLOW) : Outcome::LastError();
         return folder;
     }
-    UniqueHandle<PSECURITY_DESCRIPTOR, LocalMemoryTraits> descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateAccess, SDDL_REVISION_1, descriptor.put(), nullptr)) {
+    const UniqueSecurityDescriptor descriptor = PrivateFolderAccess();
+    if (!descriptor) {
         folder.made = Outcome::LastError();
         return folder;
     }
@@ -105,6 +114,15 @@ PrivateFolder MakePrivateFolder() {
 std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart) {
     std::string refused;
     handedToNextStart = false;
-    RemoveTree(WideText(folder).c_str(), refused, handedToNextStart);
+    const std::wstring path = WideText(folder).c_str();
+    // A module that a registration the install started without waiting
+    // (a bundle command) still holds is let go within moments: a few tries
+    // before the rest is handed to the next start.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (RemoveTree(path, false, refused, handedToNextStart)) return {};
+        Sleep(250);
+    }
+    refused.clear();
+    RemoveTree(path, true, refused, handedToNextStart);
     return refused;
 }

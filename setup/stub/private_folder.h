@@ -5,9 +5,23 @@
 // when it is made and protected from inheritance, and what is made inside
 // inherits it; so nobody but an administrator can put a file or a link there.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
+#include "win32/handles.h"
 #include "win32/outcome.h"
+
+struct LocalMemoryTraits {
+    static PSECURITY_DESCRIPTOR Invalid() { return nullptr; }
+    static void Close(PSECURITY_DESCRIPTOR memory) { LocalFree(memory); }
+};
+using UniqueSecurityDescriptor = UniqueHandle<PSECURITY_DESCRIPTOR, LocalMemoryTraits>;
+
+// The access the folder is made with: full control for SYSTEM and
+// Administrators, inherited by the files and folders inside, nothing inherited
+// from above. Null (and the system's error as the last error) when it cannot be made.
+UniqueSecurityDescriptor PrivateFolderAccess();
 
 struct PrivateFolder {
     std::string path;  // with "\" at the end; "" when none was made
@@ -16,7 +30,8 @@ struct PrivateFolder {
 
 PrivateFolder MakePrivateFolder();
 
-// Deletes the folder's tree, never entering or deleting a link; what is in use
-// (or otherwise refused) is handed to the next start of the system. "" when
+// Deletes the folder's tree, never entering or deleting a link; what is still
+// in use after five seconds (or otherwise refused) is handed to the next start
+// of the system. "" when
 // all is gone or handed over, else the first path neither could take.
 std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart);

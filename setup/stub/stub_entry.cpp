@@ -27,15 +27,21 @@ namespace {
 
 constexpr char kDamaged[] = "The setup file is damaged. Download it again.";
 
-// Runs `program` with `arguments` in `folder` and waits for it: its exit code.
-Outcome RunAndWait(const std::string& program, const std::string& arguments, const std::string& folder,
-                   DWORD& exitCode) {
+// Runs `program` with `arguments` and waits for it: its exit code. Its
+// working folder is the system folder: neither the downloads folder, where
+// others may put DLLs that the programs it starts would look for there, nor
+// the private folder, which the programs it leaves running (the browser)
+// would keep from being removed.
+Outcome RunAndWait(const std::string& program, const std::string& arguments, DWORD& exitCode) {
     WideText commandLine("\"" + program + "\"" + arguments);
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return Outcome::Failure(length ? ERROR_BUFFER_OVERFLOW : GetLastError());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        WideText(folder).c_str(), &startup, &started))
+    if (!CreateProcessW(WideText(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, system,
+                        &startup, &started))
         return Outcome::LastError();
     UniqueKernelHandle process(started.hProcess);
     UniqueKernelHandle thread(started.hThread);
@@ -59,7 +65,7 @@ int InstallFrom(const StubRun& run, const std::string& archive, const std::strin
     if (!run.logFile.empty()) arguments += " -log \"" + run.logFile + "\"";
     DWORD exitCode = 0;
     const std::string program = folder + "uninstall.exe";
-    if (const Outcome ran = RunAndWait(program, arguments, folder, exitCode); !ran) {
+    if (const Outcome ran = RunAndWait(program, arguments, exitCode); !ran) {
         TellFailure(run, "install", program + arguments, StubFailureText(ran),
                     "Setup could not start " + program + ". " + StubFailureText(ran));
         return kInstallNotStarted;
