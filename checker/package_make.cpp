@@ -3,7 +3,8 @@
 // downloads (setup_file.h): the setup stub, the package's files in one
 // cabinet, the trailer with the cabinet's place and SHA-256. The package is
 // checked first exactly as package-check checks it, with the same lines on
-// standard output: errors refuse the build, warnings are printed and it goes on.
+// standard output, then for what a setup file cannot carry (package-make's own
+// lines after them): errors refuse the build, warnings are printed and it goes on.
 //
 // The stub is setup-stub.exe beside this program unless --stub names one; it
 // must be of the package's machine (its uninstall.exe's, or --target's).
@@ -132,11 +133,13 @@ int Run(const std::vector<std::string>& arguments) {
     };
 #endif
     PackageReader reader{[&folder](const std::string& relative) { return ReadPackageFile(folder, relative); }};
-    std::vector<Finding> findings = CheckPackage(reader, options);
-    AddArchiveFindings(listing, findings);
-    Print(FormatFindings(findings), stdout);
+    // package-check's lines first, as it prints them; then what the setup file itself cannot carry.
+    const std::vector<Finding> findings = CheckPackage(reader, options);
+    std::vector<Finding> ownFindings;
+    AddArchiveFindings(listing, ownFindings);
+    Print(FormatFindings(findings) + FormatFindings(ownFindings), stdout);
     std::fflush(stdout);
-    if (CheckExitCode(findings) == 2) return kRefused;
+    if (CheckExitCode(findings) == 2 || CheckExitCode(ownFindings) == 2) return kRefused;
 
     if (stubPath.empty()) stubPath = RunningProgramFolder() + "setup-stub.exe";
     const auto stub = ReadFileBytes(stubPath);

@@ -20,6 +20,23 @@ die() {
 rm -rf "$out" && mkdir -p "$out/native" "$out/signed" || die "cannot make $out"
 cp -R "$package" "$out/package" && cp "$uninstall" "$out/package/uninstall.exe" || die "cannot stage the package"
 "$package_make" --stub "$stub" "$out/package" "$out/native/SampleBarSetup.exe" || die "the Linux package-make failed"
+# The stub's bytes first; the archive the trailer names holds the package's files byte for byte.
+cmp -n "$(wc -c <"$stub")" "$stub" "$out/native/SampleBarSetup.exe" || die "the setup file does not begin with the stub"
+python3 - "$out/native/SampleBarSetup.exe" "$out/archive.cab" <<'PY' || die "no archive where the trailer says"
+import hashlib, struct, sys
+data = open(sys.argv[1], "rb").read()
+trailer = data[-64:]
+assert trailer[:8] == b"KSFXARC1" and trailer[-8:] == b"KSFXEND1", "no trailer at the end"
+offset, size = struct.unpack("<QQ", trailer[8:24])
+archive = data[offset:offset + size]
+assert archive[:4] == b"MSCF", "no cabinet at the archive's offset"
+assert hashlib.sha256(archive).digest() == trailer[24:56], "the digest is not the archive's"
+open(sys.argv[2], "wb").write(archive)
+PY
+mkdir "$out/unpacked" && (cd "$out/unpacked" && gcab -x "$out/archive.cab" >/dev/null) || die "gcab cannot unpack the archive"
+diff -r "$out/package" "$out/unpacked" >/dev/null 2>&1 ||
+    { ls -R "$out/unpacked"; die "the archive's files are not the package's"; }
+rm -rf "$out/unpacked" "$out/archive.cab"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
