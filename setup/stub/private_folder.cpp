@@ -118,9 +118,9 @@ std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextSta
     // A module that a registration the install started without waiting
     // (a bundle command) still holds is let go within moments: a few tries
     // before the rest is handed to the next start.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         if (RemoveTree(path, false, refused, handedToNextStart)) return {};
-        Sleep(250);
+        Sleep(50);
     }
     refused.clear();
     RemoveTree(path, true, refused, handedToNextStart);
