@@ -123,7 +123,6 @@ FNFCISTATUS(Status) {
 }
 
 FNFCIGETOPENINFO(OpenInfo) {
-    Writer& writer = *static_cast<Writer*>(pv);
     const INT_PTR file = Open(pszName, _O_RDONLY | _O_BINARY, 0, err, pv);
     if (file == -1) return -1;
     BY_HANDLE_FILE_INFORMATION info;
@@ -135,7 +134,6 @@ FNFCIGETOPENINFO(OpenInfo) {
         return -1;
     }
     *pattribs = static_cast<USHORT>(info.dwFileAttributes & (_A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_ARCH));
-    (void)writer;
     return file;
 }
 
