@@ -111,9 +111,10 @@ PrivateFolder MakePrivateFolder() {
     return folder;
 }
 
-std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart) {
+std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart, int& waitedMs) {
     std::string refused;
     handedToNextStart = false;
+    waitedMs = 0;
     const std::wstring path = WideText(folder).c_str();
     // A module that a registration the install started without waiting
     // (a bundle command) still holds is let go within moments: a few tries
@@ -121,6 +122,7 @@ std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextSta
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (RemoveTree(path, false, refused, handedToNextStart)) return {};
         Sleep(50);
+        waitedMs += 50;
     }
     refused.clear();
     RemoveTree(path, true, refused, handedToNextStart);

@@ -33,5 +33,6 @@ PrivateFolder MakePrivateFolder();
 // Deletes the folder's tree, never entering or deleting a link; what is still
 // in use after five seconds (or otherwise refused) is handed to the next start
 // of the system. "" when
-// all is gone or handed over, else the first path neither could take.
-std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart);
+// all is gone or handed over, else the first path neither could take;
+// `waitedMs`: how long it waited for files in use.
+std::string RemovePrivateFolder(const std::string& folder, bool& handedToNextStart, int& waitedMs);

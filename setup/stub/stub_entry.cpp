@@ -92,12 +92,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     const int exitCode = InstallFrom(run, archive.bytes, folder.path);
     bool handed = false;
-    const std::string refused = RemovePrivateFolder(folder.path, handed);
+    int waitedMs = 0;
+    const std::string refused = RemovePrivateFolder(folder.path, handed, waitedMs);
     if (!refused.empty()) {
         TellFailure(run, "remove folder", folder.path, "failed: " + refused + " stays",
                     "Setup could not remove its folder " + folder.path + ". Delete it by hand.");
     } else {
-        LogStubStep(run, "remove folder", folder.path, handed ? "what is in use goes at the next start" : "gone");
+        LogStubStep(run, "remove folder", folder.path,
+                    (handed ? std::string("what is in use goes at the next start") : std::string("gone")) +
+                        (waitedMs ? " (after " + std::to_string(waitedMs) + " ms for files in use)" : ""));
     }
     return exitCode;
 }

@@ -314,20 +314,20 @@ TEST_F(SetupFile, ADamagedOrCutFileSaysSoAndInstallsNothing) {
     }
 }
 
-// A cabinet.dll and a wininet.dll beside the setup file and in its working
-// folder, preferred by Wine as Windows prefers any DLL that is not a known
-// DLL, and a regsvr32.exe there: none is loaded or started while the setup
-// file installs. (version.dll cannot be shown here: Wine's own user32.dll
-// imports it, so any program with a window loads one beside it under Wine.)
+// A cabinet.dll, a version.dll and a wininet.dll beside the setup file and in
+// its working folder, preferred by Wine as Windows prefers any DLL that is not
+// a known DLL, and a regsvr32.exe there: none is loaded or started while the
+// setup file installs, nor while it says that it is damaged.
 TEST_F(SetupFile, NothingPlantedBesideItIsLoadedOrStarted) {
     const std::string setupFile = Downloaded("native");
     const std::string working = FreshFolder("setup-file-working-folder");
     const char kOverrides[] = "Software\\Wine\\DllOverrides";
     SavedRegistryValue cabinetOverride{HKEY_CURRENT_USER, kOverrides, "cabinet"};
     SavedRegistryValue wininetOverride{HKEY_CURRENT_USER, kOverrides, "wininet"};
-    for (const char* dll : {"cabinet", "wininet"}) SetRegString(HKEY_CURRENT_USER, kOverrides, dll, "native,builtin");
+    SavedRegistryValue versionOverride{HKEY_CURRENT_USER, kOverrides, "version"};
+    for (const char* dll : {"cabinet", "version", "wininet"}) SetRegString(HKEY_CURRENT_USER, kOverrides, dll, "native,builtin");
     for (const std::string& folder : {std::string(kDownloads), working})
-        for (const char* file : {"cabinet.dll", "wininet.dll", "regsvr32.exe"})
+        for (const char* file : {"cabinet.dll", "version.dll", "wininet.dll", "regsvr32.exe"})
             CopyFileOrFail(FixtureFolder() + "planted\\" + file, folder + file);
 
     const RunResult run = RunProgram(Quote(setupFile) + " -silent", nullptr, 120000, working);
@@ -337,6 +337,13 @@ TEST_F(SetupFile, NothingPlantedBesideItIsLoadedOrStarted) {
     EXPECT_TRUE(FileExists(kInstallFolder + "uninstall.exe"));
     // The system's regsvr32.exe registered the FileList module (the fake registers nothing).
     EXPECT_TRUE(GetRegValue(HKEY_CURRENT_USER, "Software\\KestrovaFixture\\Registered", "SampleHelper.dll"));
+    // Damaged: the warning box, answered.
+    std::string damaged = ReadFileBytes(setupFile).value();
+    damaged[damaged.size() / 2] ^= 0x01;
+    WriteFileBytes(std::string(kDownloads) + "Damaged.exe", damaged);
+    const RunResult refused = RunProgram(Quote(std::string(kDownloads) + "Damaged.exe"), PressInTurn({IDOK}), 60000, working);
+    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(kDamagedExit));
+    EXPECT_EQ(refused.dialogs.size(), 1u);
     for (const std::string& folder : {std::string(kDownloads), working}) EXPECT_EQ(Traces(folder), std::vector<std::string>{}) << folder;
     RemoveTree(working);
 }
