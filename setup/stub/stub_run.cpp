@@ -3,13 +3,25 @@
 #include <windows.h>
 
 #include "context.h"
-#include "message_box.h"
 #include "log_file.h"
 #include "wide_text.h"
 
 namespace {
 
 constexpr char kJob[] = "setup file";
+
+// A warning box without an owner window. user32.dll (a known DLL, mapped
+// from the system folder) is loaded only for it, after the DLL search is
+// restricted: Wine's user32.dll imports version.dll, so a static import would
+// have Wine load a version.dll beside the setup file as the process starts
+// (Windows' user32.dll does not import it). On the clean path nothing loads it.
+void ShowWarning(const std::string& text) {
+    using MessageBoxFunction = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    const auto messageBox =
+        reinterpret_cast<MessageBoxFunction>(reinterpret_cast<void*>(user32 ? GetProcAddress(user32, "MessageBoxW") : nullptr));
+    if (messageBox) messageBox(nullptr, WideText(text).c_str(), L"Setup", MB_OK | MB_ICONWARNING);
+}
 
 bool IsAbsolutePath(const std::string& path) {
     return (path.size() >= 2 && path[1] == ':') || path.starts_with("\\\\");
@@ -51,7 +63,7 @@ void LogStubStep(const StubRun& run, std::string_view step, std::string_view det
 void TellFailure(const StubRun& run, std::string_view step, std::string_view detail, std::string_view outcome,
                  const std::string& message) {
     LogStubStep(run, step, detail, outcome);
-    if (!run.silent) ShowMessage(message, "Setup", MB_OK | MB_ICONWARNING);
+    if (!run.silent) ShowWarning(message);
 }
 
 std::string StubFailureText(Outcome outcome) { return FailureText(outcome.Error()); }

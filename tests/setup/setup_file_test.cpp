@@ -317,7 +317,9 @@ TEST_F(SetupFile, ADamagedOrCutFileSaysSoAndInstallsNothing) {
 // A cabinet.dll, a version.dll and a wininet.dll beside the setup file and in
 // its working folder, preferred by Wine as Windows prefers any DLL that is not
 // a known DLL, and a regsvr32.exe there: none is loaded or started while the
-// setup file installs, nor while it says that it is damaged.
+// setup file installs, nor while it says that it is damaged (Wine's own
+// user32.dll imports version.dll: the stub loads user32.dll for its message
+// alone, once its DLL search is restricted).
 TEST_F(SetupFile, NothingPlantedBesideItIsLoadedOrStarted) {
     const std::string setupFile = Downloaded("native");
     const std::string working = FreshFolder("setup-file-working-folder");
