@@ -24,7 +24,7 @@ tools/wine/run.sh "$prefix" "$root/dist/$target/package-make.exe" 'C:\BenchSetup
 # The installed page is opened by neither side (-silent).
 result=$(farm-bench -n "$runs" --timeout 600 --vs "tools/wine/run.sh $prefix 'C:\BenchSetupFile\package\uninstall.exe' -install -silent" \
     -- tools/wine/run.sh "$prefix" 'C:\BenchSetupFile\SampleBarSetup.exe' -silent 2>&1)
-echo "## $target: the setup file against the unpacked folder"
+echo "## The sample package as one setup file against its install from the unpacked folder ($target)"
 echo ""
 echo "The sample package ($(stat -c %s "$drive_c/BenchSetupFile/SampleBarSetup.exe") bytes as one setup file),"
 echo "installed with \`-silent\` over the install before; goal: the setup file within 1.2 times the folder's install."
