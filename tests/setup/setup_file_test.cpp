@@ -1,7 +1,7 @@
 // The one setup file a parent downloads (package-make's output: the setup
 // stub, the package's archive, its trailer), run under Wine as a parent or an
 // administrator runs it: made by package-make.exe here, by the Linux
-// package-make and signed (made-setup-files.sh, before this test), it installs
+// package-make and signed (make-setup-files.sh, before this test), it installs
 // exactly what the package's uninstall.exe -install installs from the folder;
 // -silent and the install's exit codes pass through; a damaged or cut file
 // says so and installs nothing; nothing planted beside it loads; the folder it
