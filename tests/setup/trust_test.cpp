@@ -79,7 +79,10 @@ protected:
             if (entries) RegDeleteTreeA(entries.get(), key.c_str()), RegDeleteKeyA(entries.get(), key.c_str());
             DeleteRegTree(HKEY_CURRENT_USER, "Software\\" + key);
             DeleteRegValue(HKEY_LOCAL_MACHINE, kCurrentVersion + "\\RunOnce", key);
+            // The scanner's marker of each key: a marker left would keep HKCR tivra for the next test program.
+            DeleteRegTree(HKEY_CLASSES_ROOT, "tivra\\" + key);
         }
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "tivra");  // only when no other toolbar's marker is in it
         for (const std::string& folder : folders_) RemoveTree(folder);
         RemoveTree(browser_);
     }
