@@ -42,13 +42,15 @@ echo "|---|---|---|---|" >> "$out"
 for target in win64 win32; do
     objdump=x86_64-w64-mingw32-objdump
     [ "$target" = win32 ] && objdump=i686-w64-mingw32-objdump
-    for file in uninstall.exe Kestrova.dll; do
+    for file in uninstall.exe setup-stub.exe Kestrova.dll; do
         path="dist/$target/$file"
         [ -f "$path" ] || continue
         goal=147456
         # The 64-bit build does not ship; it may carry its wider code up to 160 KB.
         [ "$target" = win64 ] && goal=163840
         [ "$file" = Kestrova.dll ] && goal=65536
+        # The start of every setup file: 48 KB shipping, 56 KB for the 64-bit one.
+        [ "$file" = setup-stub.exe ] && goal=$([ "$target" = win32 ] && echo 49152 || echo 57344)
         imports=$($objdump -p "$path" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
         echo "| $target/$file | $(stat -c %s "$path") | <= $goal | $imports |" >> "$out"
     done

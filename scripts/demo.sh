@@ -89,6 +89,8 @@ chmod u+w "$drive_c/$demo/locked/readonly.txt"
 
 # --- Install
 scripts/demo-install.sh "$prefix" "$dist" "$build"
+# --- One setup file: the maker's build and the parent's double-click (installs over the install above)
+scripts/demo-setup-file.sh "$prefix" "$dist" "$build"
 
 # --- Uninstall, as a parent does it from the list of installed programs
 echo

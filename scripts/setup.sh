@@ -5,7 +5,7 @@ set -eu
 packages="cmake ninja-build g++ googletest python3 clang libclang-rt-14-dev
   wine64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  osslsigncode openssl
+  osslsigncode openssl libgcab-dev gcab pkg-config
   xvfb xdotool x11-apps netpbm fonts-wine
   wine32:i386"
 missing=""

@@ -16,17 +16,6 @@
 
 namespace {
 
-std::string ModulePath() {
-    // Room for the longest path the system has.
-    constexpr DWORD kLongestPath = 32768;
-    auto* buffer = static_cast<wchar_t*>(malloc(kLongestPath * sizeof(wchar_t)));
-    if (!buffer) return {};
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, kLongestPath);
-    std::string path = length > 0 && length < kLongestPath ? Utf8(std::wstring_view(buffer, length)) : std::string();
-    free(buffer);
-    return path;
-}
-
 std::string LogFileOf(const ConfigFile& config, const std::string& programFolder, const JobOptions& options) {
     // A log named on the command line wins even when it cannot be used: the
     // administrator asked for that file, not for the package's.
@@ -36,18 +25,6 @@ std::string LogFileOf(const ConfigFile& config, const std::string& programFolder
 }
 
 }  // namespace
-
-std::string CommandLine::Argument(size_t index) const {
-    return index < arguments.size() ? arguments[index] : std::string();
-}
-
-CommandLine ReadCommandLine() {
-    std::vector<std::string> split = SplitCommandLine(Utf8(GetCommandLineW()));
-    CommandLine commandLine;
-    commandLine.arguments.assign(1, ModulePath());
-    if (split.size() > 1) commandLine.arguments.insert(commandLine.arguments.end(), split.begin() + 1, split.end());
-    return commandLine;
-}
 
 namespace {
 

@@ -16,24 +16,10 @@
 #include <string_view>
 
 #include "context.h"
+#include "log_file.h"
 #include "core/stat_record.h"
 #include "process.h"
 #include "win32/outcome.h"
-
-// The system clock, read once, in UTC: every stamp of the setup program is
-// made from one reading, so that its date and time tell one moment.
-UtcMoment CurrentUtcMoment();
-
-// The pieces of a line's detail, joined as they are: {source, " to ", target}.
-// They are joined only when a log is asked for.
-using LogPieces = std::initializer_list<std::string_view>;
-
-// "failed: error <code>: <the system's text for it>".
-std::string FailureText(unsigned long code);
-
-// Appends one line to `logFile` ("" writes nothing).
-void AppendLogLine(const std::string& logFile, std::string_view job, std::string_view step, LogPieces detail,
-                   std::string_view outcome);
 
 // A line of the running job (argument 1 of its command line) to the context's log.
 void LogStep(const SetupContext& context, std::string_view step, LogPieces detail, std::string_view outcome);

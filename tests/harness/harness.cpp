@@ -522,7 +522,7 @@ std::vector<HWND> TopLevelDialogsOf(DWORD processId) {
 }
 
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs,
-                     const std::string& folder) {
+                     const std::string& folder, bool dialogsOfWhatItStarts) {
     RunResult result;
     PROCESS_INFORMATION process{};
     if (!StartOwnedProgram(commandLine, folder, 0, process)) {
@@ -548,7 +548,11 @@ RunResult RunProgram(const std::string& commandLine, const DialogHandler& handle
             if (WaitForSingleObject(processHandle.get(), 5000) != WAIT_OBJECT_0) result.hang += "; it did not end";
             break;
         }
-        const std::vector<HWND> found = TopLevelDialogsOf(process.dwProcessId);
+        std::vector<HWND> found = TopLevelDialogsOf(process.dwProcessId);
+        if (dialogsOfWhatItStarts)
+            for (DWORD id : OwnedProgramIds())
+                if (id != process.dwProcessId)
+                    for (HWND window : TopLevelDialogsOf(id)) found.push_back(window);
         for (auto it = answered.begin(); it != answered.end();)
             it = IsWindow(*it) ? std::next(it) : answered.erase(it);
         for (HWND window : found) {

@@ -142,8 +142,10 @@ std::vector<HWND> TopLevelDialogsOf(DWORD processId);
 // Runs `commandLine` (UTF-8, program path first) in `folder` (empty: the current one),
 // lets `handler` answer every dialog, and ends it after `timeoutMs` at most. The
 // program, and what it starts, belongs to the test (started_programs.h).
+// `dialogsOfWhatItStarts`: the dialogs of every program the test runs are
+// answered too (a setup file's install runs in a program of its own).
 RunResult RunProgram(const std::string& commandLine, const DialogHandler& handler, DWORD timeoutMs = 30000,
-                     const std::string& folder = "");
+                     const std::string& folder = "", bool dialogsOfWhatItStarts = false);
 
 // A handler that presses the given buttons in turn, one per dialog; a dialog
 // beyond them is closed with IDCANCEL (and shows up in RunResult::dialogs).

@@ -28,19 +28,6 @@ HANDLE TestJob() {
     return job;
 }
 
-std::vector<DWORD> OwnedProcessIds() {
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-        ULONG_PTR more[255];
-    } ids{};
-    std::vector<DWORD> found;
-    if (!QueryInformationJobObject(TestJob(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return found;
-    for (DWORD index = 0; index < ids.list.NumberOfProcessIdsInList; ++index)
-        if (ids.list.ProcessIdList[index] != GetCurrentProcessId())
-            found.push_back(static_cast<DWORD>(ids.list.ProcessIdList[index]));
-    return found;
-}
-
 std::map<DWORD, std::string> ProgramNamesById() {
     std::map<DWORD, std::string> names;
     UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -57,7 +44,7 @@ std::map<DWORD, std::string> ProgramNamesById() {
 
 bool NoOwnedProgramRuns(DWORD timeoutMs) {
     const DWORD start = GetTickCount();
-    while (!OwnedProcessIds().empty()) {
+    while (!OwnedProgramIds().empty()) {
         if (GetTickCount() - start > timeoutMs) return false;
         Sleep(25);
     }
@@ -76,7 +63,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 struct JobOfTheTestProgram {
     JobOfTheTestProgram() { TestJob(); }
     ~JobOfTheTestProgram() {
-        if (OwnedProcessIds().empty()) return;
+        if (OwnedProgramIds().empty()) return;
         std::fprintf(stderr, "at the end of the test program, still running: %s; ended\n",
                      Joined(OwnedProgramsRunning()).c_str());
         EndOwnedPrograms();
@@ -121,10 +108,23 @@ bool StartOwnedProgram(const std::string& commandLine, const std::string& folder
     return true;
 }
 
+std::vector<DWORD> OwnedProgramIds() {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    std::vector<DWORD> found;
+    if (!QueryInformationJobObject(TestJob(), JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return found;
+    for (DWORD index = 0; index < ids.list.NumberOfProcessIdsInList; ++index)
+        if (ids.list.ProcessIdList[index] != GetCurrentProcessId())
+            found.push_back(static_cast<DWORD>(ids.list.ProcessIdList[index]));
+    return found;
+}
+
 std::vector<std::string> OwnedProgramsRunning() {
     const std::map<DWORD, std::string> names = ProgramNamesById();
     std::vector<std::string> running;
-    for (DWORD id : OwnedProcessIds()) {
+    for (DWORD id : OwnedProgramIds()) {
         const auto name = names.find(id);
         running.push_back((name == names.end() ? std::string("?") : name->second) + " (pid " + std::to_string(id) +
                           ")");
@@ -135,7 +135,7 @@ std::vector<std::string> OwnedProgramsRunning() {
 std::string DescribeOwnedPrograms() { return Joined(OwnedProgramsRunning()); }
 
 void EndOwnedPrograms() {
-    for (DWORD id : OwnedProcessIds()) {
+    for (DWORD id : OwnedProgramIds()) {
         UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
         if (process) TerminateProcess(process.get(), 0xDEAD);
     }

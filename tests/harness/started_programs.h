@@ -21,6 +21,9 @@ namespace harness {
 bool StartOwnedProgram(const std::string& commandLine, const std::string& folder, DWORD creationFlags,
                        PROCESS_INFORMATION& started);
 
+// The process ids of the job's programs that run now (not the test's own).
+std::vector<DWORD> OwnedProgramIds();
+
 // The job's programs that run now, "name (pid N)" each.
 std::vector<std::string> OwnedProgramsRunning();
 
