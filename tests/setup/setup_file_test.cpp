@@ -212,16 +212,11 @@ TEST_F(SetupFile, InstallsWhatTheFolderInstallsWhoeverMadeIt) {
         EXPECT_TRUE(run.dialogs.empty()) << run.dialogs.front().ToString();
         EXPECT_TRUE(WaitUntil("the page", [&] { return !RecordedLines(browser_).empty(); }));
         EXPECT_EQ(RecordedLines(browser_), page);
-        // The package folder's path is the extraction folder's there: the footprint names neither.
-        // (Until the install registers the bundle's modules from the install
-        // folder, their registration names the extraction folder.)
-        std::vector<std::string> left = Footprint("");
-        for (std::string& line : left)
-            for (size_t at; (at = line.find(kPrivatePrefix)) != std::string::npos;) {
-                const size_t start = LowerAscii(line).rfind(LowerAscii(kWindowsTemp), at);
-                ASSERT_NE(start, std::string::npos) << line;
-                line.replace(start, line.find('\\', at) + 1 - start, "<package>");
-            }
+        // Nothing of the install names the folder the setup file extracted into
+        // (the bundle's modules too are registered from the install folder).
+        const std::vector<std::string> left = Footprint("");
+        for (const std::string& line : left)
+            EXPECT_EQ(LowerAscii(line).find(LowerAscii(kPrivatePrefix)), std::string::npos) << "names the extraction folder: " << line;
         for (const std::string& line : left)
             EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end()) << "not from the folder: " << line;
         for (const std::string& line : expected)
