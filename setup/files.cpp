@@ -125,3 +125,18 @@ std::string GetFileVersionText(const std::string& path) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(block);
     return FormatVersionText(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
 }
+
+// Where the system resolves an open entry ("\\?\C:\..." form, UTF-8), or ""
+// when it cannot say.
+std::string FinalPathOf(HANDLE entry) {
+    std::vector<WCHAR> wide(MAX_PATH);
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < wide.size()) break;
+        wide.resize(length + 1);  // too small: `length` is the size needed
+    }
+    return Utf8(std::wstring_view(wide.data(), length));
+}

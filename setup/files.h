@@ -27,6 +27,10 @@ Outcome RemoveEmptyFolder(const std::string& path);
 // administrator rights.
 Outcome ScheduleDeletionAtNextStart(const std::string& path);
 
+// Where the system resolves an open file or folder ("\\?\C:\..." form,
+// UTF-8): short names and links resolved. "" when it cannot say.
+std::string FinalPathOf(HANDLE entry);
+
 // What the files below `folder` hold, in KB rounded up, for the list of
 // installed programs. Folder links (reparse points) are neither entered nor
 // counted; a folder that cannot be listed counts as empty; the sum stops at

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <optional>
-
 #include "core/pending_operations.h"
+#include "files.h"
 #include "folder_security.h"
 #include "registry.h"
 #include "wide_text.h"
@@ -18,18 +16,6 @@ UniqueFileHandle OpenFolderSecurity(const std::string& path) {
     return UniqueFileHandle(CreateFileW(WideText(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-// Where the system resolves an open entry ("\\?\C:\...", UTF-8), or "".
-std::string FinalPathOf(HANDLE entry) {
-    std::vector<WCHAR> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(entry, path.data(), static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return {};
-        if (length < path.size()) return Utf8(std::wstring_view(path.data(), length));
-        path.resize(length + 1);
-    }
 }
 
 // ---- paths as the system resolves them -------------------------------------

@@ -8,6 +8,7 @@
 #include "../win32/handles.h"
 #include "core/folder_guards.h"
 #include "core/path_text.h"
+#include "files.h"
 #include "wide_text.h"
 
 namespace {
@@ -27,21 +28,6 @@ UniqueFileHandle OpenEntry(std::string path, DWORD access) {
     if (!path.empty() && path.back() == '\\') path.pop_back();
     return UniqueFileHandle(CreateFileW(WideText(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// Where the system resolves an open entry ("\\?\C:\..." form, UTF-8), or ""
-// when it cannot say.
-std::string FinalPathOf(HANDLE entry) {
-    std::vector<WCHAR> wide(MAX_PATH);
-    DWORD length = 0;
-    for (;;) {
-        length = GetFinalPathNameByHandleW(entry, wide.data(), static_cast<DWORD>(wide.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return {};
-        if (length < wide.size()) break;
-        wide.resize(length + 1);  // too small: `length` is the size needed
-    }
-    return Utf8(std::wstring_view(wide.data(), length));
 }
 
 // The entry at `relative` below the root, opened, when the system resolves it

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "path_text.h"
+#include "pending_operations.h"
 #include "stored_form.h"
 
 #include <algorithm>
@@ -164,28 +165,6 @@ void SetPendingFileOperationsStored(const std::wstring& stored) {
 
 namespace {
 
-// The pairs of the stored list, each with where it lies in it.
-struct StoredPair {
-    PendingFileOperation operation;
-    size_t begin;
-    size_t end;
-};
-std::vector<StoredPair> StoredPairs(const std::wstring& stored) {
-    std::vector<StoredPair> pairs;
-    size_t at = 0;
-    for (;;) {
-        const size_t sourceEnd = stored.find(L'\0', at);
-        if (sourceEnd == std::wstring::npos || sourceEnd == at) break;
-        const size_t targetEnd = stored.find(L'\0', sourceEnd + 1);
-        if (targetEnd == std::wstring::npos) break;
-        pairs.push_back({{Utf8(stored.substr(at, sourceEnd - at)), Utf8(stored.substr(sourceEnd + 1, targetEnd - sourceEnd - 1))},
-                         at,
-                         targetEnd + 1});
-        at = targetEnd + 1;
-    }
-    return pairs;
-}
-
 bool SourceIn(const std::string& source, const std::string& folder) {
     std::string path = source.rfind("\\??\\", 0) == 0 ? source.substr(4) : source;
     std::string inside = folder;
@@ -198,7 +177,9 @@ bool SourceIn(const std::string& source, const std::string& folder) {
 
 std::vector<PendingFileOperation> PendingFileOperations() {
     std::vector<PendingFileOperation> operations;
-    for (const StoredPair& pair : StoredPairs(PendingFileOperationsStored())) operations.push_back(pair.operation);
+    const std::wstring stored = PendingFileOperationsStored();
+    for (const auto& pair : ReadPendingOperations(std::wstring_view(stored)))
+        operations.push_back({Utf8(std::wstring(pair.source)), Utf8(std::wstring(pair.target))});
     return operations;
 }
 
@@ -213,15 +194,15 @@ void ForgetPendingFileOperationsIn(const std::string& folder) {
     const std::wstring stored = PendingFileOperationsStored();
     std::wstring kept;
     size_t copied = 0;
-    for (const StoredPair& pair : StoredPairs(stored)) {
-        if (!SourceIn(pair.operation.source, folder)) continue;
+    for (const auto& pair : ReadPendingOperations(std::wstring_view(stored))) {
+        if (!SourceIn(Utf8(std::wstring(pair.source)), folder)) continue;
         kept += stored.substr(copied, pair.begin - copied);
         copied = pair.end;
     }
     if (copied == 0) return;
     kept += stored.substr(copied);
     // A list of no pairs is no list.
-    SetPendingFileOperationsStored(StoredPairs(kept).empty() ? std::wstring() : kept);
+    SetPendingFileOperationsStored(ReadPendingOperations(std::wstring_view(kept)).empty() ? std::wstring() : kept);
 }
 
 void RemoveSamplePackageInstall() {
